@@ -1,0 +1,542 @@
+#include "StandInEditor.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr wchar_t kMainClass[] = L"KeltoStandInEditor";
+constexpr wchar_t kViewClass[] = L"KeltoStandInView";
+constexpr int kOutputEditId = 2501;
+
+bool isActionMessage(UINT message) {
+    switch (message) {
+    case NPPM_SAVEALLFILES: case NPPM_SAVECURRENTFILE: case NPPM_SWITCHTOFILE: case NPPM_RELOADFILE:
+    case NPPM_MODELESSDIALOG: case NPPM_DMMREGASDCKDLG: case NPPM_DMMSHOW: case NPPM_DMMHIDE:
+    case SCI_AUTOCSETSEPARATOR: case SCI_AUTOCSHOW: case SCI_CALLTIPCANCEL: case SCI_CALLTIPSHOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void registerClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kMainClass;
+    wc.lpfnWndProc = DefWindowProcW;
+    RegisterClassExW(&wc);
+    wc.lpszClassName = kViewClass;
+    RegisterClassExW(&wc);
+}
+
+void copyText(wchar_t* buffer, size_t units, const std::wstring& text) {
+    if (buffer == nullptr || units == 0) return;
+    const size_t n = std::min(units - 1, text.size());
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = L'\0';
+}
+
+}  // namespace
+
+std::wstring widen(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+bool writeFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+std::string readFileBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+// ---- StandInEditor ----
+
+StandInEditor::StandInEditor() {
+    registerClasses();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    mainWindow = CreateWindowExW(0, kMainClass, L"Stand-in editor", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                                 nullptr, instance, nullptr);
+    mainView = CreateWindowExW(0, kViewClass, L"main view", WS_CHILD | WS_VISIBLE, 0, 0, 400, 600, mainWindow,
+                               nullptr, instance, nullptr);
+    secondView = CreateWindowExW(0, kViewClass, L"second view", WS_CHILD | WS_VISIBLE, 400, 0, 400, 600,
+                                 mainWindow, nullptr, instance, nullptr);
+    for (HWND window : {mainWindow, mainView, secondView}) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    SetWindowLongPtrW(mainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::mainProc));
+    SetWindowLongPtrW(mainView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc));
+    SetWindowLongPtrW(secondView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc));
+    configDirectory = makeTempDirectory(L"config") + L"\\plugins\\Config";
+}
+
+StandInEditor::~StandInEditor() {
+    if (module_ != nullptr) unload();
+    for (HWND window : {secondView, mainView, mainWindow}) {
+        if (window != nullptr) {
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            DestroyWindow(window);
+        }
+    }
+    for (auto it = tempDirectories_.rbegin(); it != tempDirectories_.rend(); ++it) {
+        // Double NUL ends the list SHFileOperation-style APIs want; a plain recursive walk is enough here.
+        std::wstring pattern = *it + L"\\*";
+        std::vector<std::wstring> stack{*it};
+        std::vector<std::wstring> directories;
+        while (!stack.empty()) {
+            const std::wstring dir = stack.back();
+            stack.pop_back();
+            directories.push_back(dir);
+            WIN32_FIND_DATAW data;
+            HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE) continue;
+            do {
+                const std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..") continue;
+                const std::wstring full = dir + L"\\" + name;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) stack.push_back(full);
+                else DeleteFileW(full.c_str());
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        for (auto d = directories.rbegin(); d != directories.rend(); ++d) RemoveDirectoryW(d->c_str());
+    }
+}
+
+std::wstring StandInEditor::programDirectory() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    PathRemoveFileSpecW(path);
+    return path;
+}
+
+std::wstring StandInEditor::fixturesDirectory() { return programDirectory() + L"\\fixtures"; }
+
+std::wstring StandInEditor::makeTempDirectory(const std::wstring& hint) {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    static unsigned counter = 0;
+    for (;;) {
+        std::wstring dir = std::wstring(base) + L"kelto-" + hint + L"-" + std::to_wstring(GetCurrentProcessId()) +
+                           L"-" + std::to_wstring(++counter);
+        if (CreateDirectoryW(dir.c_str(), nullptr)) {
+            tempDirectories_.push_back(dir);
+            return dir;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+    }
+}
+
+int StandInEditor::addDocument(const std::wstring& path, const std::string& text, intptr_t caret) {
+    StandInDocument document;
+    document.path = path;
+    document.text = text;
+    document.caret = caret < 0 ? static_cast<intptr_t>(text.size()) : caret;
+    documents_.push_back(document);
+    current_ = static_cast<int>(documents_.size()) - 1;
+    return current_;
+}
+
+int StandInEditor::addUntitledDocument(const std::wstring& tabName, const std::string& text) {
+    const int index = addDocument(tabName, text);
+    documents_[static_cast<size_t>(index)].untitled = true;
+    documents_[static_cast<size_t>(index)].modified = !text.empty();
+    return index;
+}
+
+void StandInEditor::setCurrent(int index) { current_ = index; }
+
+int StandInEditor::findDocument(const std::wstring& path) const {
+    for (size_t i = 0; i < documents_.size(); ++i) {
+        if (documents_[i].path == path) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void StandInEditor::saveDocument(StandInDocument& document) {
+    if (document.untitled || !document.modified) return;  // a never-saved tab would ask for a name
+    writeFileBytes(document.path, document.text);
+    document.modified = false;
+}
+
+int StandInEditor::count(UINT message) const {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const LoggedMessage& m) { return m.message == message; }));
+}
+
+std::vector<LoggedMessage> StandInEditor::messages(UINT message) const {
+    std::vector<LoggedMessage> found;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(found), [&](const LoggedMessage& m) { return m.message == message; });
+    return found;
+}
+
+std::wstring StandInEditor::outputText() const {
+    if (docked_ == nullptr) return std::wstring();
+    HWND edit = GetDlgItem(docked_, kOutputEditId);
+    if (edit == nullptr) return std::wstring();
+    const int length = GetWindowTextLengthW(edit);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(edit, text.data(), length + 1);
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (editor != nullptr && message >= WM_USER) return editor->onHostMessage(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK StandInEditor::viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (editor != nullptr && message >= WM_USER) return editor->onViewMessage(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    received[message]++;
+    LoggedMessage entry;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.target = mainWindow;
+    LRESULT result = 0;
+    switch (message) {
+    case NPPM_GETEXTPART: {
+        std::wstring extension;
+        if (current_ >= 0 && !current().untitled) extension = PathFindExtensionW(current().path.c_str());
+        copyText(reinterpret_cast<wchar_t*>(lParam), MAX_PATH, extension);
+        result = TRUE;
+        break;
+    }
+    case NPPM_GETFULLCURRENTPATH:
+        copyText(reinterpret_cast<wchar_t*>(lParam), wParam, current_ >= 0 ? current().path : std::wstring());
+        result = TRUE;
+        break;
+    case NPPM_GETPLUGINSCONFIGDIR:
+        copyText(reinterpret_cast<wchar_t*>(lParam), wParam, configDirectory);
+        result = TRUE;
+        break;
+    case NPPM_SAVEALLFILES:
+        for (StandInDocument& document : documents_) saveDocument(document);
+        result = TRUE;
+        break;
+    case NPPM_SAVECURRENTFILE:
+        if (current_ >= 0) saveDocument(current());
+        result = TRUE;
+        break;
+    case NPPM_SWITCHTOFILE: {
+        entry.text = reinterpret_cast<const wchar_t*>(lParam);
+        const int index = findDocument(entry.text);
+        if (index >= 0) current_ = index;
+        result = index >= 0;
+        break;
+    }
+    case NPPM_GETNBOPENFILES:
+        result = static_cast<LRESULT>(documents_.size());
+        break;
+    case NPPM_GETOPENFILENAMES: {
+        auto** names = reinterpret_cast<wchar_t**>(wParam);
+        size_t n = std::min(static_cast<size_t>(lParam), documents_.size());
+        if (openFileNamesLimit >= 0) n = std::min(n, static_cast<size_t>(openFileNamesLimit));
+        for (size_t i = 0; i < n; ++i) copyText(names[i], MAX_PATH, documents_[i].path);
+        result = static_cast<LRESULT>(n);
+        break;
+    }
+    case NPPM_RELOADFILE: {
+        entry.text = reinterpret_cast<const wchar_t*>(lParam);
+        const int index = findDocument(entry.text);
+        if (index >= 0) {
+            StandInDocument& document = documents_[static_cast<size_t>(index)];
+            document.text = readFileBytes(document.path);
+            document.modified = false;
+            if (document.caret > static_cast<intptr_t>(document.text.size()))
+                document.caret = static_cast<intptr_t>(document.text.size());
+        }
+        result = index >= 0;
+        break;
+    }
+    case NPPM_DMMREGASDCKDLG: {
+        const auto* record = reinterpret_cast<const tTbData*>(lParam);
+        if (record != nullptr) {
+            entry.dock.client = record->hClient;
+            entry.dock.name = record->pszName != nullptr ? record->pszName : L"";
+            entry.dock.dlgID = record->dlgID;
+            entry.dock.mask = record->uMask;
+            entry.dock.iconTab = record->hIconTab;
+            entry.dock.addInfo = record->pszAddInfo;
+            entry.dock.floatRect = record->rcFloat;
+            entry.dock.prevCont = record->iPrevCont;
+            entry.dock.moduleName = record->pszModuleName != nullptr ? record->pszModuleName : L"";
+            docked_ = record->hClient;
+        }
+        break;
+    }
+    case NPPM_DMMSHOW:
+        ShowWindow(reinterpret_cast<HWND>(lParam), SW_SHOWNA);
+        break;
+    case NPPM_DMMHIDE:
+        ShowWindow(reinterpret_cast<HWND>(lParam), SW_HIDE);
+        break;
+    case NPPM_MODELESSDIALOG:
+        result = lParam;
+        break;
+    default:
+        break;
+    }
+    if (isActionMessage(message)) log.push_back(entry);
+    return result;
+}
+
+LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
+    received[message]++;
+    LoggedMessage entry;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.toView = true;
+    entry.target = view;
+    LRESULT result = 0;
+    StandInDocument empty;
+    StandInDocument& document = current_ >= 0 ? current() : empty;
+    const std::string& text = document.text;
+    const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), text.size());
+    switch (message) {
+    case SCI_GETCURRENTPOS:
+        result = static_cast<LRESULT>(caret);
+        break;
+    case SCI_GETCURLINE: {
+        // As the current editing component does: the length without the NUL; with a buffer it
+        // copies at most wParam bytes, then a NUL, and answers the caret's index in the line.
+        const size_t start = caret == 0 ? 0 : (text.rfind('\n', caret - 1) == std::string::npos ? 0 : text.rfind('\n', caret - 1) + 1);
+        const size_t newline = text.find('\n', caret);
+        const size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        const size_t length = end - start;
+        if (lParam == 0) {
+            result = static_cast<LRESULT>(length);
+        } else {
+            char* buffer = reinterpret_cast<char*>(lParam);
+            const size_t n = std::min(length, static_cast<size_t>(wParam));
+            std::memcpy(buffer, text.data() + start, n);
+            buffer[n] = '\0';
+            result = static_cast<LRESULT>(std::min(caret - start, n));
+        }
+        break;
+    }
+    case SCI_GETTEXTRANGE: {
+        auto* range = reinterpret_cast<Sci_TextRange*>(lParam);
+        if (range == nullptr || range->lpstrText == nullptr) break;
+        const size_t first = std::min(static_cast<size_t>(std::max(range->cpMin, 0L)), text.size());
+        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max(range->cpMax, 0L)), text.size()));
+        std::memcpy(range->lpstrText, text.data() + first, last - first);
+        range->lpstrText[last - first] = '\0';
+        result = static_cast<LRESULT>(last - first);
+        break;
+    }
+    case SCI_AUTOCSHOW:
+    case SCI_CALLTIPSHOW:
+        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        break;
+    default:
+        break;
+    }
+    if (isActionMessage(message)) log.push_back(entry);
+    return result;
+}
+
+bool StandInEditor::load(const std::wstring& dllPath) {
+    const std::wstring path = dllPath.empty() ? programDirectory() + L"\\Kelto.dll" : dllPath;
+    module_ = LoadLibraryW(path.c_str());
+    if (module_ == nullptr) return false;
+    setInfo_ = reinterpret_cast<SetInfoFn>(reinterpret_cast<void*>(GetProcAddress(module_, "setInfo")));
+    getName_ = reinterpret_cast<GetNameFn>(reinterpret_cast<void*>(GetProcAddress(module_, "getName")));
+    getFuncsArray_ = reinterpret_cast<GetFuncsArrayFn>(reinterpret_cast<void*>(GetProcAddress(module_, "getFuncsArray")));
+    beNotified_ = reinterpret_cast<BeNotifiedFn>(reinterpret_cast<void*>(GetProcAddress(module_, "beNotified")));
+    messageProc_ = reinterpret_cast<MessageProcFn>(reinterpret_cast<void*>(GetProcAddress(module_, "messageProc")));
+    isUnicode_ = reinterpret_cast<IsUnicodeFn>(reinterpret_cast<void*>(GetProcAddress(module_, "isUnicode")));
+    return setInfo_ && getName_ && getFuncsArray_ && beNotified_ && messageProc_ && isUnicode_;
+}
+
+void StandInEditor::setInfo() { setInfo_(NppData{mainWindow, mainView, secondView}); }
+
+std::wstring StandInEditor::name() const { return getName_(); }
+
+FuncItem* StandInEditor::funcs(int* count) const {
+    int n = 0;
+    FuncItem* items = getFuncsArray_(&n);
+    if (count != nullptr) *count = n;
+    return items;
+}
+
+void StandInEditor::notify(UINT code, HWND from, int ch) {
+    // The editor's record is longer than the part the plugin reads.
+    struct {
+        SCNotification notification;
+        char rest[256];
+    } record = {};
+    record.notification.nmhdr.hwndFrom = from;
+    record.notification.nmhdr.code = code;
+    record.notification.position = current_ >= 0 ? current().caret : 0;
+    record.notification.ch = ch;
+    beNotified_(&record.notification);
+}
+
+void StandInEditor::charAdded(int ch, bool inSecondView) { notify(SCN_CHARADDED, inSecondView ? secondView : mainView, ch); }
+
+void StandInEditor::runCommand(int index) {
+    FuncItem* items = funcs();
+    items[index].handler();
+}
+
+LRESULT StandInEditor::messageProc(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return messageProc_(message, wParam, lParam);
+}
+
+BOOL StandInEditor::isUnicode() const { return isUnicode_(); }
+
+void StandInEditor::unload() {
+    if (module_ == nullptr) return;
+    FreeLibrary(module_);
+    module_ = nullptr;
+    docked_ = nullptr;
+}
+
+// ---- MessageBoxWatcher ----
+
+MessageBoxWatcher::MessageBoxWatcher(std::vector<std::wstring> titles)
+    : titles_(std::move(titles)), thread_([this] { watch(); }) {}
+
+MessageBoxWatcher::~MessageBoxWatcher() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<MessageBoxWatcher::Box> MessageBoxWatcher::boxes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boxes_;
+}
+
+namespace {
+
+struct BoxSearch {
+    const std::vector<std::wstring>* titles;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK findBoxes(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    if (std::wstring(className) != L"#32770") return TRUE;
+    wchar_t title[256] = {};
+    // InternalGetWindowText sends no message: the window's thread may be waiting for this one.
+    InternalGetWindowText(window, title, static_cast<int>(std::size(title)));
+    for (const std::wstring& wanted : *search->titles) {
+        if (wanted == title) search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+// The message is the longest static text in the box.
+BOOL CALLBACK findLongestStatic(HWND child, LPARAM param) {
+    wchar_t className[64] = {};
+    GetClassNameW(child, className, static_cast<int>(std::size(className)));
+    if (lstrcmpiW(className, L"Static") != 0) return TRUE;
+    std::wstring text(4096, L'\0');
+    text.resize(static_cast<size_t>(InternalGetWindowText(child, text.data(), static_cast<int>(text.size()))));
+    auto* out = reinterpret_cast<std::wstring*>(param);
+    if (text.size() > out->size()) *out = text;
+    return TRUE;
+}
+
+}  // namespace
+
+void MessageBoxWatcher::watch() {
+    while (!stop_) {
+        BoxSearch search{&titles_, {}};
+        EnumWindows(findBoxes, reinterpret_cast<LPARAM>(&search));
+        for (HWND box : search.found) {
+            Box record;
+            wchar_t title[256] = {};
+            InternalGetWindowText(box, title, static_cast<int>(std::size(title)));
+            record.title = title;
+            record.owner = GetWindow(box, GW_OWNER);
+            EnumChildWindows(box, findLongestStatic, reinterpret_cast<LPARAM>(&record.text));
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                boxes_.push_back(record);
+            }
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            // Wait for the box to go before looking again, so it is recorded once.
+            for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
+        }
+        Sleep(20);
+    }
+}
+
+// ---- EnvironmentGuard ----
+
+void EnvironmentGuard::remember(const std::wstring& name) {
+    for (const auto& entry : saved_) {
+        if (entry.first == name) return;
+    }
+    std::vector<wchar_t> buffer(32767, L'\0');
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableW(name.c_str(), buffer.data(), 32767);
+    const bool present = length != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    saved_.push_back({name, {present, std::wstring(buffer.data())}});
+}
+
+void EnvironmentGuard::set(const std::wstring& name, const std::wstring& value) {
+    remember(name);
+    SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+void EnvironmentGuard::unset(const std::wstring& name) {
+    remember(name);
+    SetEnvironmentVariableW(name.c_str(), nullptr);
+}
+
+EnvironmentGuard::~EnvironmentGuard() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        SetEnvironmentVariableW(it->first.c_str(), it->second.first ? it->second.second.c_str() : nullptr);
+    }
+}

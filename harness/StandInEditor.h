@@ -1,0 +1,164 @@
+#pragma once
+// A stand-in editor: a real main window and two real view windows that answer the editor's
+// messages from an in-memory model, log every action message, and drive Kelto.dll through its six
+// exports in the editor's order. Tests and the demo are built on it.
+
+#include "host/NppRecords.h"
+
+#include <map>
+#include <string>
+#include <thread>
+#include <mutex>
+#include <atomic>
+#include <vector>
+
+struct StandInDocument {
+    std::wstring path;      // full path; for a never-saved document its tab name ("new 1")
+    std::string text;       // UTF-8, as the view holds it
+    intptr_t caret = 0;     // byte position
+    bool untitled = false;  // never saved: no extension, not on disk
+    bool modified = false;  // saving writes the text to path
+};
+
+struct DockRecordCopy {
+    HWND client = nullptr;
+    std::wstring name;
+    int dlgID = -1;
+    UINT mask = 0;
+    HICON iconTab = nullptr;
+    const wchar_t* addInfo = nullptr;
+    RECT floatRect = {};
+    int prevCont = 0;
+    std::wstring moduleName;
+};
+
+struct LoggedMessage {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool toView = false;       // sent to a view (SCI_*) rather than the main window
+    HWND target = nullptr;
+    std::wstring text;         // path of switch/reload
+    std::string bytes;         // list text of SCI_AUTOCSHOW, tip of SCI_CALLTIPSHOW
+    DockRecordCopy dock;       // NPPM_DMMREGASDCKDLG
+};
+
+class StandInEditor {
+public:
+    StandInEditor();
+    ~StandInEditor();
+    StandInEditor(const StandInEditor&) = delete;
+    StandInEditor& operator=(const StandInEditor&) = delete;
+
+    // The model.
+    int addDocument(const std::wstring& path, const std::string& text, intptr_t caret = -1);
+    int addUntitledDocument(const std::wstring& tabName, const std::string& text = std::string());
+    void setCurrent(int index);
+    StandInDocument& document(int index) { return documents_[static_cast<size_t>(index)]; }
+    StandInDocument& current() { return documents_[static_cast<size_t>(current_)]; }
+    int currentIndex() const { return current_; }
+    size_t documentCount() const { return documents_.size(); }
+    std::wstring configDirectory;   // what NPPM_GETPLUGINSCONFIGDIR answers
+    int openFileNamesLimit = -1;    // >= 0: NPPM_GETOPENFILENAMES copies at most this many names
+
+    // Driving the plugin, in the editor's order.
+    bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
+    bool loaded() const { return module_ != nullptr; }
+    void setInfo();
+    std::wstring name() const;
+    FuncItem* funcs(int* count = nullptr) const;
+    void ready() { notify(NPPN_READY, mainWindow); }
+    void shutdown() { notify(NPPN_SHUTDOWN, mainWindow); }
+    void charAdded(int ch, bool inSecondView = false);
+    void notify(UINT code, HWND from, int ch = 0);
+    void runCommand(int index);
+    LRESULT messageProc(UINT message, WPARAM wParam, LPARAM lParam) const;
+    BOOL isUnicode() const;
+    void unload();
+
+    // What the plugin asked for.
+    std::vector<LoggedMessage> log;
+    std::map<UINT, int> received;   // every message number the windows got, counted
+    int count(UINT message) const;
+    std::vector<LoggedMessage> messages(UINT message) const;
+    void clearLog() { log.clear(); received.clear(); }
+    HWND dockedWindow() const { return docked_; }  // the client of the last docking registration
+    std::wstring outputText() const;               // the text of the docked window's edit control 2501
+
+    HWND mainWindow = nullptr;
+    HWND mainView = nullptr;
+    HWND secondView = nullptr;
+
+    // Folders: the program's own, and build/fixtures beside it.
+    static std::wstring programDirectory();
+    static std::wstring fixturesDirectory();
+    // A fresh empty directory under the system's temporary folder, removed by the destructor.
+    std::wstring makeTempDirectory(const std::wstring& hint);
+
+private:
+    static LRESULT CALLBACK mainProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK viewProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT onHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
+    void saveDocument(StandInDocument& document);
+    int findDocument(const std::wstring& path) const;
+
+    std::vector<StandInDocument> documents_;
+    int current_ = -1;
+    HMODULE module_ = nullptr;
+    HWND docked_ = nullptr;
+    std::vector<std::wstring> tempDirectories_;
+
+    using SetInfoFn = void (*)(NppData);
+    using GetNameFn = const wchar_t* (*)();
+    using GetFuncsArrayFn = FuncItem* (*)(int*);
+    using BeNotifiedFn = void (*)(SCNotification*);
+    using MessageProcFn = LRESULT (*)(UINT, WPARAM, LPARAM);
+    using IsUnicodeFn = BOOL (*)();
+    SetInfoFn setInfo_ = nullptr;
+    GetNameFn getName_ = nullptr;
+    GetFuncsArrayFn getFuncsArray_ = nullptr;
+    BeNotifiedFn beNotified_ = nullptr;
+    MessageProcFn messageProc_ = nullptr;
+    IsUnicodeFn isUnicode_ = nullptr;
+};
+
+// Finds modal message boxes by title from a thread of its own, records them and closes them.
+class MessageBoxWatcher {
+public:
+    struct Box {
+        std::wstring title;
+        std::wstring text;
+        HWND owner = nullptr;
+    };
+    explicit MessageBoxWatcher(std::vector<std::wstring> titles);
+    ~MessageBoxWatcher();
+    std::vector<Box> boxes() const;
+
+private:
+    void watch();
+    std::vector<std::wstring> titles_;
+    mutable std::mutex mutex_;
+    std::vector<Box> boxes_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Environment variables of this process, put back as they were when the guard ends.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard() = default;
+    ~EnvironmentGuard();
+    void set(const std::wstring& name, const std::wstring& value);
+    void unset(const std::wstring& name);
+
+private:
+    void remember(const std::wstring& name);
+    std::vector<std::pair<std::wstring, std::pair<bool, std::wstring>>> saved_;
+};
+
+// Small file helpers for tests.
+bool writeFileBytes(const std::wstring& path, const std::string& bytes);
+std::string readFileBytes(const std::wstring& path);
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& text);

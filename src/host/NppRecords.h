@@ -1,0 +1,123 @@
+#pragma once
+// The editor's records and message numbers, written from the published values of the plugin
+// interface. Layouts are checked for 32-bit and 64-bit Windows below.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct NppData {
+    HWND mainWindow;
+    HWND mainView;
+    HWND secondView;
+};
+
+struct ShortcutKey {
+    bool ctrl;
+    bool alt;
+    bool shift;
+    unsigned char key;
+};
+
+using PluginCommandHandler = void (*)();
+
+constexpr int kMenuItemNameUnits = 64;
+
+struct FuncItem {
+    wchar_t name[kMenuItemNameUnits];
+    PluginCommandHandler handler;
+    int commandId;
+    bool checkMarkAtStart;
+    ShortcutKey* shortcut;
+};
+
+struct NotifyHeader {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
+// The editor's record goes on after `ch`; only ever read it through the pointer it hands over.
+struct SCNotification {
+    NotifyHeader nmhdr;
+    intptr_t position;
+    int ch;
+};
+
+struct Sci_TextRange {
+    long cpMin;
+    long cpMax;
+    char* lpstrText;
+};
+
+struct tTbData {
+    HWND hClient;
+    const wchar_t* pszName;
+    int dlgID;
+    UINT uMask;
+    HICON hIconTab;
+    const wchar_t* pszAddInfo;
+    RECT rcFloat;
+    int iPrevCont;
+    const wchar_t* pszModuleName;
+};
+
+static_assert(sizeof(ShortcutKey) == 4, "ShortcutKey is four bytes");
+static_assert(offsetof(FuncItem, handler) == 128, "FuncItem handler offset");
+#if defined(_WIN64)
+static_assert(sizeof(NppData) == 24, "NppData size");
+static_assert(sizeof(FuncItem) == 152, "FuncItem size");
+static_assert(offsetof(FuncItem, commandId) == 136, "FuncItem command id offset");
+static_assert(offsetof(FuncItem, checkMarkAtStart) == 140, "FuncItem check mark offset");
+static_assert(offsetof(FuncItem, shortcut) == 144, "FuncItem shortcut offset");
+static_assert(offsetof(SCNotification, position) == 24 && offsetof(SCNotification, ch) == 32, "SCNotification");
+static_assert(sizeof(Sci_TextRange) == 16, "Sci_TextRange size");
+static_assert(sizeof(tTbData) == 80, "tTbData size");
+#else
+static_assert(sizeof(NppData) == 12, "NppData size");
+static_assert(sizeof(FuncItem) == 144, "FuncItem size");
+static_assert(offsetof(FuncItem, commandId) == 132, "FuncItem command id offset");
+static_assert(offsetof(FuncItem, checkMarkAtStart) == 136, "FuncItem check mark offset");
+static_assert(offsetof(FuncItem, shortcut) == 140, "FuncItem shortcut offset");
+static_assert(offsetof(SCNotification, position) == 12 && offsetof(SCNotification, ch) == 16, "SCNotification");
+static_assert(sizeof(Sci_TextRange) == 12, "Sci_TextRange size");
+static_assert(sizeof(tTbData) == 48, "tTbData size");
+static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleName) == 44, "tTbData offsets");
+#endif
+
+// Notifications.
+constexpr UINT NPPN_READY = 1001;
+constexpr UINT NPPN_SHUTDOWN = 1009;
+constexpr UINT SCN_CHARADDED = 2001;
+
+// Editor messages (to the main window).
+constexpr UINT NPPM_SWITCHTOFILE = 2061;
+constexpr UINT NPPM_SAVECURRENTFILE = 2062;
+constexpr UINT NPPM_SAVEALLFILES = 2063;
+constexpr UINT NPPM_GETNBOPENFILES = 2031;
+constexpr UINT NPPM_GETOPENFILENAMES = 2032;
+constexpr UINT NPPM_MODELESSDIALOG = 2036;
+constexpr UINT NPPM_DMMSHOW = 2054;
+constexpr UINT NPPM_DMMHIDE = 2055;
+constexpr UINT NPPM_DMMREGASDCKDLG = 2057;
+constexpr UINT NPPM_RELOADFILE = 2060;
+constexpr UINT NPPM_GETPLUGINSCONFIGDIR = 2070;
+constexpr UINT NPPM_GETFULLCURRENTPATH = 4025;
+constexpr UINT NPPM_GETEXTPART = 4029;
+
+constexpr WPARAM ALL_OPEN_FILES = 0;
+constexpr WPARAM MODELESSDIALOGADD = 0;
+constexpr WPARAM MODELESSDIALOGREMOVE = 1;
+constexpr UINT DWS_DF_CONT_RIGHT = 0x10000000;
+
+// Editing-view messages (to the main view).
+constexpr UINT SCI_GETCURRENTPOS = 2008;
+constexpr UINT SCI_GETCURLINE = 2027;
+constexpr UINT SCI_AUTOCSHOW = 2100;
+constexpr UINT SCI_AUTOCSETSEPARATOR = 2106;
+constexpr UINT SCI_GETTEXTRANGE = 2162;
+constexpr UINT SCI_CALLTIPSHOW = 2200;
+constexpr UINT SCI_CALLTIPCANCEL = 2201;
+
+constexpr int kHostPathUnits = MAX_PATH;

@@ -1,0 +1,27 @@
+#pragma once
+// CommandTable: the seven Plugins-menu entries handed to the editor, and the shortcut records they own.
+
+#include "host/NppRecords.h"
+
+#include <string_view>
+
+class CommandTable {
+public:
+    static constexpr int kCount = 7;
+    static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
+
+    CommandTable() = default;
+    ~CommandTable() { clearShortcuts(); }
+    CommandTable(const CommandTable&) = delete;
+    CommandTable& operator=(const CommandTable&) = delete;
+
+    // key 0 means no shortcut; modifiers: bit 0 Alt, bit 1 Ctrl, bit 2 Shift. Bad indexes do nothing.
+    void setCommand(int index, std::wstring_view name, PluginCommandHandler handler, bool checkMarkAtStart,
+                    unsigned char key, unsigned char modifiers);
+    void clearShortcuts();
+
+    FuncItem* items() { return items_; }
+
+private:
+    FuncItem items_[kCount] = {};
+};

@@ -1,0 +1,150 @@
+// The library's boundary with the editor: DllMain, the six exports, and the process-wide objects.
+// Each export forwards inside a catch-all, so no exception ever reaches the editor.
+
+#include "completion/goCompleter.h"
+#include "gocmd/GoCommands.h"
+#include "host/NppHost.h"
+#include "output/CmdDlg.h"
+#include "plugin/CommandTable.h"
+#include "plugin/PluginSettings.h"
+#include "plugin/ToolchainDiscovery.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Static objects are destroyed in the reverse order of their definition; at unload the order is
+// goExePath, commandTable, completionEngine, outputWindow, settingsStore.
+std::unique_ptr<PluginSettings> settingsStore;
+CmdDlg outputWindow;
+std::unique_ptr<goCompleter> completionEngine;
+CommandTable commandTable;
+std::wstring goExePath;
+bool goAvailable = false;
+NppData hostData = {};
+bool toolchainDiscovered = false;
+
+constexpr wchar_t kPluginName[] = L"Kelto";
+
+void showConfigurationError() {
+    MessageBoxW(hostData.mainWindow, L"Error reading/writing configuration file.", L"Configuration error",
+                MB_ICONERROR);
+}
+
+GoCommandContext goContext() { return GoCommandContext{hostData, goExePath, goAvailable, outputWindow}; }
+
+// Menu command handlers: the editor calls them with no arguments; they forward with the state.
+template <void (*command)(const GoCommandContext&)>
+void goHandler() noexcept {
+    try {
+        command(goContext());
+    } catch (...) {
+    }
+}
+
+template <void (*command)(goCompleter*, const NppData&)>
+void completionHandler() noexcept {
+    try {
+        command(completionEngine.get(), hostData);
+    } catch (...) {
+    }
+}
+
+void showOutputHandler() noexcept {
+    try {
+        outputWindow.showDialog(hostData.mainWindow, kShowOutputCommandIndex);
+    } catch (...) {
+    }
+}
+
+void fillCommandTable() {
+    constexpr unsigned char alt = CommandTable::kAlt;
+    commandTable.setCommand(0, L"go fmt", goHandler<goFmtCommand>, false, 'F', alt);
+    commandTable.setCommand(1, L"go test", goHandler<goTestCommand>, false, 'T', alt);
+    commandTable.setCommand(2, L"go install", goHandler<goInstallCommand>, false, 'I', alt);
+    commandTable.setCommand(3, L"go run", goHandler<goRunCommand>, false, 'R', alt);
+    commandTable.setCommand(4, L"gocode complete", completionHandler<gocodeCompleteCommand>, false, 'O', alt);
+    commandTable.setCommand(5, L"gocode calltip", completionHandler<gocodeCalltipCommand>, false, 'P', alt);
+    commandTable.setCommand(kShowOutputCommandIndex, L"show output window", showOutputHandler, false, 0, 0);
+}
+
+void onSetInfo(const NppData& data) {
+    hostData = data;
+    // Discovery runs here, once per load, on the editor's thread: it starts a process and may show
+    // a message box, which must not happen under the loader lock.
+    if (!toolchainDiscovered) {
+        toolchainDiscovered = true;
+        discoverToolchain(hostData.mainWindow, goExePath, goAvailable);
+    }
+    fillCommandTable();
+    std::wstring path;
+    if (!NppHost(hostData).settingsFilePath(path)) showConfigurationError();
+    settingsStore = std::make_unique<PluginSettings>(path);
+    if (!settingsStore->load()) showConfigurationError();
+}
+
+void onNotification(SCNotification* notification) {
+    if (notification == nullptr) return;
+    if (completionEngine && completionEngine->handleNotification(*notification)) return;
+    switch (notification->nmhdr.code) {
+    case NPPN_READY:
+        completionEngine = std::make_unique<goCompleter>(NppHost(hostData));
+        break;
+    case NPPN_SHUTDOWN:
+        completionEngine.reset();
+        commandTable.clearShortcuts();
+        if (settingsStore) settingsStore->save();  // no message can come from this save
+        break;
+    default:
+        break;
+    }
+}
+
+void onUnload() {
+    if (settingsStore && !settingsStore->save()) showConfigurationError();
+    completionEngine.reset();
+}
+
+}  // namespace
+
+extern "C" {
+
+void setInfo(NppData data) {
+    try {
+        onSetInfo(data);
+    } catch (...) {
+    }
+}
+
+const wchar_t* getName() { return kPluginName; }
+
+FuncItem* getFuncsArray(int* count) {
+    if (count != nullptr) *count = CommandTable::kCount;
+    return commandTable.items();
+}
+
+void beNotified(SCNotification* notification) {
+    try {
+        onNotification(notification);
+    } catch (...) {
+    }
+}
+
+LRESULT messageProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return TRUE; }
+
+BOOL isUnicode() { return TRUE; }
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+    try {
+        if (reason == DLL_PROCESS_ATTACH) {
+            outputWindow.init(module, nullptr);
+        } else if (reason == DLL_PROCESS_DETACH) {
+            onUnload();
+        }
+    } catch (...) {
+    }
+    return TRUE;
+}
+
+}  // extern "C"

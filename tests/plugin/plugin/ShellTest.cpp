@@ -1,0 +1,159 @@
+// The plugin shell through the real Kelto.dll in the stand-in editor.
+#include "StandInEditor.h"
+
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+namespace {
+
+// Keeps discovery from probing: GOBIN names a folder (no file needs to be there).
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.set(L"GOBIN", L"C:\\Go\\bin");
+        ASSERT_TRUE(editor.load());
+    }
+    EnvironmentGuard env;
+    StandInEditor editor;
+};
+
+TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
+    editor.setInfo();
+    EXPECT_EQ(editor.name(), L"Kelto");
+    int count = 0;
+    FuncItem* items = editor.funcs(&count);
+    ASSERT_EQ(count, 7);
+    const struct { const wchar_t* name; unsigned char key; } expected[] = {
+        {L"go fmt", 'F'}, {L"go test", 'T'}, {L"go install", 'I'}, {L"go run", 'R'},
+        {L"gocode complete", 'O'}, {L"gocode calltip", 'P'}, {L"show output window", 0},
+    };
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::wstring(items[i].name), expected[i].name);
+        EXPECT_NE(items[i].handler, nullptr);
+        EXPECT_FALSE(items[i].checkMarkAtStart);
+        if (expected[i].key == 0) {
+            EXPECT_EQ(items[i].shortcut, nullptr);
+            continue;
+        }
+        ASSERT_NE(items[i].shortcut, nullptr);
+        EXPECT_TRUE(items[i].shortcut->alt);
+        EXPECT_FALSE(items[i].shortcut->ctrl);
+        EXPECT_FALSE(items[i].shortcut->shift);
+        EXPECT_EQ(items[i].shortcut->key, expected[i].key);
+    }
+    // The bytes the editor reads: 144-byte entries on 32-bit, the shortcut pointer at offset 140.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(items);
+    ShortcutKey* sixth = nullptr;
+    memcpy(&sixth, bytes + 5 * sizeof(FuncItem) + offsetof(FuncItem, shortcut), sizeof(sixth));
+    EXPECT_EQ(sixth, items[5].shortcut);
+    EXPECT_EQ(editor.isUnicode(), TRUE);
+}
+
+TEST_F(ShellTest, MessageProcAnswersOneAndChangesNothing) {
+    editor.setInfo();
+    for (UINT message : {0u, static_cast<UINT>(WM_USER), 0xFFFFu}) EXPECT_EQ(editor.messageProc(message, 1, 2), 1);
+    EXPECT_TRUE(editor.log.empty());
+}
+
+size_t busyHeapBytes() {
+    HANDLE heaps[64];
+    const DWORD n = GetProcessHeaps(64, heaps);
+    size_t total = 0;
+    for (DWORD i = 0; i < n && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry = {};
+        HeapLock(heaps[i]);
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return total;
+}
+
+TEST_F(ShellTest, RepeatedSetInfoKeepsOneShortcutRecordPerEntry) {
+    editor.setInfo();
+    FuncItem* items = editor.funcs();
+    for (int i = 0; i < 50; ++i) editor.setInfo();  // warm up whatever the runtime caches
+    const size_t before = busyHeapBytes();
+    for (int i = 0; i < 3000; ++i) editor.setInfo();
+    const size_t after = busyHeapBytes();
+    // Six leaked records per call would be at least 3000 * 6 * 4 bytes.
+    EXPECT_LT(after, before + 3000 * 6 * 4 / 4) << "before " << before << " after " << after;
+    EXPECT_EQ(editor.funcs(), items);  // the table itself never moves
+    for (int i = 0; i < 6; ++i) ASSERT_NE(items[i].shortcut, nullptr);
+    EXPECT_EQ(items[6].shortcut, nullptr);
+}
+
+TEST_F(ShellTest, EngineLivesFromReadyToShutdown) {
+    editor.addDocument(L"C:\\work\\go\\src\\a\\a.go", "package a\n");
+    editor.setInfo();
+    editor.charAdded('a');
+    EXPECT_EQ(editor.received[NPPM_GETEXTPART], 0) << "no engine before NPPN_READY";
+
+    editor.ready();
+    editor.clearLog();
+    editor.charAdded('a');
+    EXPECT_EQ(editor.received[NPPM_GETEXTPART], 1);
+
+    editor.ready();  // a second engine replaces the first: still one question per notification
+    editor.clearLog();
+    editor.charAdded('a');
+    EXPECT_EQ(editor.received[NPPM_GETEXTPART], 1);
+
+    editor.shutdown();
+    FuncItem* items = editor.funcs();
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(items[i].shortcut, nullptr) << i;
+    editor.clearLog();
+    editor.charAdded('a');
+    editor.runCommand(4);
+    editor.runCommand(5);
+    EXPECT_EQ(editor.received[NPPM_GETEXTPART], 0) << "the engine is gone after NPPN_SHUTDOWN";
+    EXPECT_TRUE(editor.log.empty());
+}
+
+TEST_F(ShellTest, ShutdownWithoutEngineStillReleasesShortcuts) {
+    editor.setInfo();
+    editor.shutdown();
+    FuncItem* items = editor.funcs();
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(items[i].shortcut, nullptr) << i;
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    editor.unload();
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
+TEST_F(ShellTest, SettingsDirectoryIsCreatedWhenMissing) {
+    ASSERT_FALSE(PathFileExistsW(editor.configDirectory.c_str()));
+    // One level only is created: the parent must exist.
+    const std::wstring parent = editor.configDirectory.substr(0, editor.configDirectory.rfind(L'\\'));
+    ASSERT_TRUE(CreateDirectoryW(parent.c_str(), nullptr));
+    MessageBoxWatcher watcher({L"Configuration error"});
+    editor.setInfo();
+    EXPECT_TRUE(PathIsDirectoryW(editor.configDirectory.c_str()));
+    EXPECT_FALSE(PathFileExistsW((editor.configDirectory + L"\\Kelto.ini").c_str())) << "the file is never written";
+    editor.unload();
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
+TEST_F(ShellTest, UnloadWithoutSetInfoShowsAndSendsNothing) {
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    editor.unload();
+    EXPECT_TRUE(editor.log.empty());
+    EXPECT_TRUE(editor.received.empty());
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
+TEST_F(ShellTest, CommandsBeforeReadyAndAfterShutdownDoNothingHarmful) {
+    editor.addDocument(L"C:\\work\\go\\src\\a\\a.go", "package a\n");
+    editor.setInfo();
+    editor.runCommand(4);  // no engine yet
+    editor.runCommand(5);
+    EXPECT_TRUE(editor.log.empty());
+    editor.ready();
+    editor.shutdown();
+    editor.runCommand(4);
+    editor.runCommand(5);
+    EXPECT_TRUE(editor.log.empty());
+}
+
+}  // namespace
