@@ -1,0 +1,161 @@
+// Throughput of ProcessRunner capturing 64 MiB on standard output and 64 MiB on standard error at
+// once from child.exe, against a minimal reader over the same child in the same run: two raw
+// pipes, a thread per pipe doing 4096-byte ReadFile calls, no decoding. Prints MiB/s of both and
+// the ratio runner/reference for each round and the median of the rounds.
+//   bench_process [rounds]     (default 5)
+
+#include "ChildPattern.h"
+#include "process/ProcessRunner.h"
+#include "process/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kStreamBytes = 64ull << 20;
+constexpr double kMiB = 1024.0 * 1024.0;
+// A pause between runs, so that one run's clean-up (the child's exit, freeing hundreds of MiB)
+// does not fall into the next one's measurement.
+constexpr DWORD kSettleMs = 1000;
+
+std::wstring childCommandLine() {
+    std::vector<wchar_t> path(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    std::wstring directory(path.data(), length);
+    directory.erase(directory.find_last_of(L'\\'));
+    return L"\"" + directory + L"\\fixtures\\child.exe\" both:" + std::to_wstring(kStreamBytes);
+}
+
+double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct RawReader {
+    HANDLE pipe;
+    uint64_t bytes = 0;
+};
+
+DWORD WINAPI readRaw(void* context) {
+    RawReader& reader = *static_cast<RawReader*>(context);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(reader.pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) reader.bytes += got;
+    return 0;
+}
+
+// The reference: the same child, raw pipes, two reader threads. Returns seconds, or -1.
+double runReference(const std::wstring& commandLine) {
+    LARGE_INTEGER begin, end;
+    QueryPerformanceCounter(&begin);
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
+    UniqueHandle outRead, outWrite, errRead, errWrite;
+    if (!CreatePipe(outRead.put(), outWrite.put(), &attributes, 0) ||
+        !CreatePipe(errRead.put(), errWrite.put(), &attributes, 0)) {
+        return -1;
+    }
+    SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdOutput = outWrite.get();
+    startup.hStdError = errWrite.get();
+    PROCESS_INFORMATION info{};
+    std::wstring buffer = commandLine;
+    if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return -1;
+    UniqueHandle process(info.hProcess), thread(info.hThread);
+    outWrite.reset();
+    errWrite.reset();
+    RawReader out{outRead.get()}, err{errRead.get()};
+    UniqueHandle outThread(CreateThread(nullptr, 0, readRaw, &out, 0, nullptr));
+    UniqueHandle errThread(CreateThread(nullptr, 0, readRaw, &err, 0, nullptr));
+    WaitForSingleObject(process.get(), INFINITE);
+    WaitForSingleObject(outThread.get(), INFINITE);
+    WaitForSingleObject(errThread.get(), INFINITE);
+    QueryPerformanceCounter(&end);
+    if (out.bytes != kStreamBytes || err.bytes != kStreamBytes) {
+        std::printf("reference: read %llu + %llu bytes\n", static_cast<unsigned long long>(out.bytes),
+                    static_cast<unsigned long long>(err.bytes));
+        return -1;
+    }
+    return seconds(begin, end);
+}
+
+bool matchesPattern(const std::wstring& text, bool onStderr) {
+    if (text.size() != kStreamBytes) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != static_cast<wchar_t>(childPatternByte(onStderr, i))) return false;
+    }
+    return true;
+}
+
+// The runner over the same child, as the plugin calls it. Returns seconds, or -1.
+double runRunner(const std::wstring& commandLine) {
+    LARGE_INTEGER begin, end;
+    QueryPerformanceCounter(&begin);
+    bool complete = false;
+    std::wstring out, err;
+    {
+        ProcessRunner runner(commandLine, L"");
+        complete = runner.start() && runner.waitFor(INFINITE) && runner.collectOutput();
+        QueryPerformanceCounter(&end);
+        if (complete) {
+            out = runner.stdoutText();
+            err = runner.stderrText();
+        }
+    }
+    if (!complete || !matchesPattern(out, false) || !matchesPattern(err, true)) {
+        std::printf("runner: run incomplete or output differs (%zu + %zu units)\n", out.size(), err.size());
+        return -1;
+    }
+    return seconds(begin, end);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::wstring commandLine = childCommandLine();
+    const double mebibytes = 2.0 * static_cast<double>(kStreamBytes) / kMiB;
+    std::printf("capturing %.0f MiB on stdout and %.0f MiB on stderr at once, %d rounds\n", mebibytes / 2,
+                mebibytes / 2, rounds);
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate the order so neither side always runs on a warmer machine.
+        double reference = 0, runner = 0;
+        if (round % 2 == 0) {
+            reference = runReference(commandLine);
+            Sleep(kSettleMs);
+            runner = runRunner(commandLine);
+        } else {
+            runner = runRunner(commandLine);
+            Sleep(kSettleMs);
+            reference = runReference(commandLine);
+        }
+        Sleep(kSettleMs);
+        if (reference <= 0 || runner <= 0) return 1;
+        const double ratio = reference / runner;
+        ratios.push_back(ratio);
+        std::printf("round %d: reference %7.1f MiB/s, runner %7.1f MiB/s, ratio runner/reference %.2f\n", round + 1,
+                    mebibytes / reference, mebibytes / runner, ratio);
+    }
+    const double result = median(ratios);
+    std::printf("median ratio runner/reference: %.2f (target at least 0.80): %s\n", result,
+                result >= 0.8 ? "met" : "NOT MET");
+    return result >= 0.8 ? 0 : 2;
+}
