@@ -1,0 +1,74 @@
+#include "plugin/ToolchainDiscovery.h"
+
+#include "process/ProcessRunner.h"
+
+#include <shlwapi.h>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr DWORD kEnvVarUnits = 32767;  // the largest value an environment variable can hold
+
+constexpr wchar_t kOutOfMemoryText[] = L"Out of memory, fuck!";
+constexpr wchar_t kNotFoundText[] =
+    L"I couldn't find go.exe, which is necessary to run go commands!\n"
+    L"You have neither the GOROOT nor the GOBIN environmement variables set and go.exe could not be "
+    L"found on your PATH environment variable either.\n"
+    L"\n"
+    L"Please make sure you have GO installed on your computer and followed the steps described on: "
+    L"https://go.dev/doc/install. Thanks!";
+
+std::wstring currentDirectory() {
+    const DWORD units = GetCurrentDirectoryW(0, nullptr);
+    if (units == 0) return std::wstring();
+    std::wstring directory(units, L'\0');
+    const DWORD written = GetCurrentDirectoryW(units, directory.data());
+    directory.resize(written < units ? written : 0);
+    return directory;
+}
+
+}  // namespace
+
+void discoverToolchain(HWND owner, std::wstring& goExePath, bool& goAvailable) {
+    goAvailable = false;
+    std::unique_ptr<wchar_t[]> variable(new (std::nothrow) wchar_t[kEnvVarUnits]());
+    if (!variable) {
+        MessageBoxW(owner, kOutOfMemoryText, L"Error", MB_ICONERROR);
+        return;
+    }
+    std::unique_ptr<wchar_t[]> path(new (std::nothrow) wchar_t[MAX_PATH]());
+    if (!path) {
+        MessageBoxW(owner, kOutOfMemoryText, L"Error", MB_ICONERROR);
+        return;
+    }
+
+    // GOBIN, then GOROOT: the first one with a value decides, joined with the executable's name.
+    const struct { const wchar_t* variable; const wchar_t* executable; } sources[] = {
+        {L"GOBIN", L"go.exe"},
+        {L"GOROOT", L"bin\\go.exe"},
+    };
+    for (const auto& source : sources) {
+        SetLastError(ERROR_SUCCESS);  // so the code looked at below is the one this read left
+        if (GetEnvironmentVariableW(source.variable, variable.get(), kEnvVarUnits) == 0) continue;
+        if (PathCombineW(path.get(), variable.get(), source.executable) == nullptr) return;
+        PathQuoteSpacesW(path.get());  // result deliberately ignored: an unquoted path is kept as it is
+        goExePath = path.get();
+        goAvailable = true;
+        return;
+    }
+    const DWORD readError = GetLastError();
+    variable.reset();
+    if (readError != ERROR_ENVVAR_NOT_FOUND) return;
+
+    // Neither variable has a value: probe a bare go.exe through the system's executable search.
+    goExePath = L"go.exe";
+    ProcessRunner probe(goExePath, currentDirectory());
+    const bool started = probe.start();
+    const bool waited = probe.waitFor(INFINITE);
+    if (!started && !waited && probe.exitCode() != 0) {
+        MessageBoxW(owner, kNotFoundText, L"Configuration error", MB_ICONERROR);
+    }
+    goAvailable = true;
+}

@@ -1,0 +1,114 @@
+// Toolchain discovery through the real Kelto.dll: which go executable the go commands then run,
+// read back as the head of the command line in the output window.
+#include "FakeToolLog.h"
+#include "StandInEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const wchar_t kNotFoundText[] =
+    L"I couldn't find go.exe, which is necessary to run go commands!\n"
+    L"You have neither the GOROOT nor the GOBIN environmement variables set and go.exe could not be "
+    L"found on your PATH environment variable either.\n"
+    L"\n"
+    L"Please make sure you have GO installed on your computer and followed the steps described on: "
+    L"https://go.dev/doc/install. Thanks!";
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const wchar_t* name : {L"GOBIN", L"GOROOT", L"GOPATH", L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_EXIT"})
+            env.unset(name);
+        root = editor.makeTempDirectory(L"discovery");
+        logPath = root + L"\\fake.log";
+        env.set(L"KELTO_FAKE_LOG", logPath);
+        const std::wstring package = root + L"\\go\\src\\p";
+        CreateDirectoryW((root + L"\\go").c_str(), nullptr);
+        CreateDirectoryW((root + L"\\go\\src").c_str(), nullptr);
+        CreateDirectoryW(package.c_str(), nullptr);
+        writeFileBytes(package + L"\\p.go", "package p\n");
+        editor.addDocument(package + L"\\p.go", "package p\n");
+        // Only the system's own folders: no go.exe to be found unless a test puts one on PATH.
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        systemPath = std::wstring(system);
+        env.set(L"PATH", systemPath);
+    }
+
+    // Loads the DLL as the editor does and runs "go test"; returns the head of its command line,
+    // or "<not run>" when the go commands are switched off.
+    std::wstring goExecutable() {
+        EXPECT_TRUE(editor.load());
+        editor.setInfo();
+        editor.runCommand(1);
+        if (editor.log.empty()) return L"<not run>";
+        const std::wstring text = editor.outputText();
+        const size_t end = text.rfind(L" test p\r\n");
+        return end == std::wstring::npos ? L"<unexpected: " + text + L">" : text.substr(0, end);
+    }
+
+    EnvironmentGuard env;
+    StandInEditor editor;
+    std::wstring root, logPath, systemPath;
+};
+
+TEST_F(DiscoveryTest, GobinAndGorootAsTheyAreGiven) {
+    const std::wstring longName = L"C:\\" + std::wstring(296, L'g');  // 300 units: the join cannot fit
+    const struct { const wchar_t* gobin; const wchar_t* goroot; std::wstring expected; } cases[] = {
+        {L"C:\\Go\\bin", nullptr, L"C:\\Go\\bin\\go.exe"},
+        {L"C:\\Go\\bin\\", nullptr, L"C:\\Go\\bin\\go.exe"},
+        {L"C:\\Program Files\\Go\\bin", nullptr, L"\"C:\\Program Files\\Go\\bin\\go.exe\""},
+        {L"C:\\Go\\bin", L"D:\\other", L"C:\\Go\\bin\\go.exe"},
+        {L"", L"C:\\Go", L"C:\\Go\\bin\\go.exe"},
+        {nullptr, L"C:\\Go\\", L"C:\\Go\\bin\\go.exe"},
+        {longName.c_str(), nullptr, L"<not run>"},
+        {nullptr, longName.c_str(), L"<not run>"},
+        {nullptr, L"", L"<not run>"},  // GOROOT set but empty is not "not set"
+    };
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(narrow(std::wstring(c.gobin ? c.gobin : L"(unset)") + L" / " + (c.goroot ? c.goroot : L"(unset)")));
+        c.gobin ? env.set(L"GOBIN", c.gobin) : env.unset(L"GOBIN");
+        c.goroot ? env.set(L"GOROOT", c.goroot) : env.unset(L"GOROOT");
+        editor.clearLog();
+        EXPECT_EQ(goExecutable(), c.expected);
+        editor.unload();
+    }
+    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_TRUE(readFakeToolLog(logPath).empty()) << "no probe when GOBIN or GOROOT decides";
+}
+
+TEST_F(DiscoveryTest, GoExeOnPathIsProbedOnceWithoutMessage) {
+    env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    EXPECT_EQ(goExecutable(), L"go.exe");
+    editor.setInfo();  // a second setInfo does not look again
+    const auto runs = readFakeToolLog(logPath);
+    ASSERT_EQ(runs.size(), 2u) << "the probe, then go test";
+    EXPECT_EQ(runs[0].commandLine, L"go.exe");
+    EXPECT_EQ(runs[1].commandLine, L"go.exe test p");
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
+TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    EXPECT_EQ(goExecutable(), L"go.exe") << "go commands still try the bare go.exe";
+    editor.setInfo();
+    editor.runCommand(1);
+    const auto boxes = watcher.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, L"Configuration error");
+    EXPECT_EQ(boxes[0].text, kNotFoundText);
+    EXPECT_EQ(boxes[0].owner, editor.mainWindow) << "discovery runs at setInfo, so the editor owns the box";
+}
+
+TEST_F(DiscoveryTest, DiscoveryWaitsForSetInfo) {
+    env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    ASSERT_TRUE(editor.load());
+    EXPECT_TRUE(readFakeToolLog(logPath).empty()) << "nothing runs under the loader lock";
+    editor.unload();
+    EXPECT_TRUE(readFakeToolLog(logPath).empty());
+}
+
+}  // namespace
