@@ -1,0 +1,22 @@
+#pragma once
+// StaticDialog: a modeless dialog made from a dialog resource and bound to its object through the
+// window's user data, so that its messages reach dialogProc.
+
+#include "output/Window.h"
+
+class StaticDialog : public Window {
+public:
+    // Clears the user data, tells the editor the modeless dialog is gone, then destroys it.
+    ~StaticDialog() override;
+
+    // Creates the dialog owned by the parent window and announces it to the editor as modeless.
+    virtual void create(int dialogId, bool isRTL = false);
+    virtual bool isCreated() const { return self_ != nullptr; }
+
+protected:
+    virtual INT_PTR dialogProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+private:
+    static INT_PTR CALLBACK dialogRouter(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND createRightToLeft(int dialogId);
+};

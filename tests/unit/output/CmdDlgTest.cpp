@@ -1,0 +1,427 @@
+// The real CmdDlg and its window kit, against a real top-level host window in this process that
+// logs the editor messages it receives. The dialog template comes from this program's resources.
+
+#include "host/NppRecords.h"
+#include "output/CmdDlg.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HostMessage {
+    HWND receiver;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    tTbData record;  // a copy of the docking record, for NPPM_DMMREGASDCKDLG
+    std::wstring name;
+    std::wstring moduleName;
+    LONG_PTR userDataOfTarget;  // GWLP_USERDATA of the window in lParam, at the time of the message
+    bool targetAlive;
+};
+
+std::vector<HostMessage> hostLog;
+
+bool isEditorMessage(UINT message) {
+    return message == NPPM_MODELESSDIALOG || message == NPPM_DMMSHOW || message == NPPM_DMMHIDE ||
+           message == NPPM_DMMREGASDCKDLG;
+}
+
+LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!isEditorMessage(message)) return DefWindowProcW(window, message, wParam, lParam);
+    HostMessage logged = {window, message, wParam, lParam, {}, {}, {}, 0, false};
+    HWND target = reinterpret_cast<HWND>(lParam);
+    if (message == NPPM_DMMREGASDCKDLG) {
+        logged.record = *reinterpret_cast<const tTbData*>(lParam);
+        if (logged.record.pszName != nullptr) logged.name = logged.record.pszName;
+        if (logged.record.pszModuleName != nullptr) logged.moduleName = logged.record.pszModuleName;
+        target = logged.record.hClient;
+    }
+    logged.targetAlive = IsWindow(target) != FALSE;
+    if (logged.targetAlive) logged.userDataOfTarget = GetWindowLongPtrW(target, GWLP_USERDATA);
+    hostLog.push_back(logged);
+    return 0;
+}
+
+HWND makeHostWindow() {
+    static const ATOM hostClass = [] {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = hostProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"KeltoOutputTestHost";
+        return RegisterClassExW(&wc);
+    }();
+    return CreateWindowExW(0, MAKEINTATOM(hostClass), L"host", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+std::wstring windowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+SIZE windowSize(HWND window) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+class CmdDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host_ = makeHostWindow();
+        ASSERT_NE(host_, nullptr);
+        hostLog.clear();
+        dialog_ = std::make_unique<CmdDlg>();
+        dialog_->init(GetModuleHandleW(nullptr), nullptr);
+    }
+    void TearDown() override {
+        dialog_.reset();
+        DestroyWindow(host_);
+        hostLog.clear();
+    }
+
+    // Shows the dialog once and forgets the messages that took.
+    HWND shown() {
+        dialog_->showDialog(host_, kShowIndex);
+        hostLog.clear();
+        return dialog_->getHSelf();
+    }
+    HWND edit() const { return GetDlgItem(dialog_->getHSelf(), IDC_CMD_OUTPUT_EDIT); }
+
+    static constexpr int kShowIndex = 6;
+    HWND host_ = nullptr;
+    std::unique_ptr<CmdDlg> dialog_;
+};
+
+TEST_F(CmdDlgTest, FirstShowAnnouncesRegistersAndShows) {
+    dialog_->showDialog(host_, kShowIndex);
+    HWND self = dialog_->getHSelf();
+    ASSERT_TRUE(IsWindow(self));
+
+    ASSERT_EQ(hostLog.size(), 3u);
+    EXPECT_EQ(hostLog[0].message, NPPM_MODELESSDIALOG);
+    EXPECT_EQ(hostLog[0].wParam, MODELESSDIALOGADD);
+    EXPECT_EQ(hostLog[0].lParam, reinterpret_cast<LPARAM>(self));
+
+    const HostMessage& reg = hostLog[1];
+    EXPECT_EQ(reg.message, NPPM_DMMREGASDCKDLG);
+    EXPECT_EQ(reg.wParam, 0u);
+    EXPECT_EQ(reg.record.hClient, self);
+    EXPECT_EQ(reg.name, L"go cmd output");
+    EXPECT_EQ(reg.record.dlgID, 6);
+    EXPECT_EQ(reg.record.uMask, 0x10000000u);
+    EXPECT_EQ(reg.record.hIconTab, nullptr);
+    EXPECT_EQ(reg.record.pszAddInfo, nullptr);
+    EXPECT_EQ(reg.record.rcFloat.left | reg.record.rcFloat.top | reg.record.rcFloat.right |
+                  reg.record.rcFloat.bottom | reg.record.iPrevCont,
+              0);
+    EXPECT_EQ(CompareStringOrdinal(reg.moduleName.c_str(), -1, L"unit_output.exe", -1, TRUE), CSTR_EQUAL)
+        << "module name: " << std::string(reg.moduleName.begin(), reg.moduleName.end());
+
+    EXPECT_EQ(hostLog[2].message, NPPM_DMMSHOW);
+    EXPECT_EQ(hostLog[2].wParam, 0u);
+    EXPECT_EQ(hostLog[2].lParam, reinterpret_cast<LPARAM>(self));
+    for (const HostMessage& m : hostLog) EXPECT_EQ(m.receiver, host_);
+}
+
+TEST_F(CmdDlgTest, LaterShowsOnlyShowAndHideHides) {
+    HWND self = shown();
+
+    // The parent is taken on every call: a second host window gets the next show.
+    HWND otherHost = makeHostWindow();
+    dialog_->showDialog(otherHost, kShowIndex);
+    dialog_->showDialog(host_, kShowIndex);
+    dialog_->hideDialog();
+
+    ASSERT_EQ(hostLog.size(), 3u);
+    EXPECT_EQ(hostLog[0].receiver, otherHost);
+    EXPECT_EQ(hostLog[0].message, NPPM_DMMSHOW);
+    EXPECT_EQ(hostLog[1].receiver, host_);
+    EXPECT_EQ(hostLog[1].message, NPPM_DMMSHOW);
+    EXPECT_EQ(hostLog[2].receiver, host_);
+    EXPECT_EQ(hostLog[2].message, NPPM_DMMHIDE);
+    for (const HostMessage& m : hostLog) {
+        EXPECT_EQ(m.wParam, 0u);
+        EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(self));
+    }
+    EXPECT_EQ(dialog_->getHSelf(), self);
+    DestroyWindow(otherHost);
+}
+
+TEST_F(CmdDlgTest, TextBeforeTheWindowExistsIsDropped) {
+    dialog_->setText(L"early");
+    dialog_->appendText(L"early");
+    EXPECT_TRUE(hostLog.empty());
+    shown();
+    EXPECT_EQ(windowText(edit()), L"");
+}
+
+TEST_F(CmdDlgTest, SetAndAppendTextConvertLineEnds) {
+    shown();
+    dialog_->setText(L"go.exe test example\n");
+    EXPECT_EQ(windowText(edit()), L"go.exe test example\r\n\r\n");
+
+    // setText discards what an earlier command left.
+    dialog_->setText(L"a\nb");
+    EXPECT_EQ(windowText(edit()), L"a\r\nb\r\n");
+
+    // Appending starts on a new line and goes to the end whatever is selected; it cannot be undone.
+    SendMessageW(edit(), EM_SETSEL, 0, 1);
+    dialog_->appendText(L"c\r\nd");
+    EXPECT_EQ(windowText(edit()), L"a\r\nb\r\nc\r\r\nd\r\n");
+    EXPECT_EQ(SendMessageW(edit(), EM_CANUNDO, 0, 0), FALSE);
+
+    dialog_->appendText(L"");
+    EXPECT_EQ(windowText(edit()), L"a\r\nb\r\nc\r\r\nd\r\n\r\n");
+    dialog_->setText(L"");
+    EXPECT_EQ(windowText(edit()), L"\r\n");
+    EXPECT_TRUE(hostLog.empty());
+}
+
+// Reads a dialog template field by field.
+class TemplateReader {
+public:
+    TemplateReader(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    WORD word() { return read<WORD>(); }
+    DWORD dword() { return read<DWORD>(); }
+    short coordinate() { return static_cast<short>(read<WORD>()); }
+    BYTE byte() { return read<BYTE>(); }
+    std::wstring text() {
+        std::wstring result;
+        for (WORD unit = word(); unit != 0 && ok_; unit = word()) result.push_back(static_cast<wchar_t>(unit));
+        return result;
+    }
+    // A name-or-ordinal field: an ordinal as "#n", a name as itself.
+    std::wstring nameOrOrdinal() {
+        const std::size_t start = offset_;
+        if (word() == 0xFFFF) return L"#" + std::to_wstring(word());
+        offset_ = start;
+        return text();
+    }
+    void alignToDword() { offset_ = (offset_ + 3) & ~std::size_t{3}; }
+    bool ok() const { return ok_; }
+
+private:
+    template <typename T>
+    T read() {
+        T value{};
+        if (offset_ + sizeof(T) > size_) {
+            ok_ = false;
+            return value;
+        }
+        std::memcpy(&value, bytes_ + offset_, sizeof(T));
+        offset_ += sizeof(T);
+        return value;
+    }
+    const unsigned char* bytes_;
+    std::size_t size_;
+    std::size_t offset_ = 0;
+    bool ok_ = true;
+};
+
+TEST(DialogResource, OutputDialogTemplateIsExact) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(IDD_CMD_OUTPUT),
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_NE(found, nullptr) << "dialog 2500 in English (United States)";
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));
+    ASSERT_NE(bytes, nullptr);
+    TemplateReader t(bytes, SizeofResource(module, found));
+
+    EXPECT_EQ(t.word(), 1) << "extended template version";
+    EXPECT_EQ(t.word(), 0xFFFF) << "extended template signature";
+    t.dword();  // help id
+    EXPECT_EQ(t.dword(), 0x180u) << "extended style";
+    EXPECT_EQ(t.dword(), 0x80C80048u) << "style";
+    ASSERT_EQ(t.word(), 1) << "control count";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(t.coordinate(), 0) << "position and size";
+    EXPECT_EQ(t.nameOrOrdinal(), L"") << "menu";
+    EXPECT_EQ(t.nameOrOrdinal(), L"") << "class";
+    EXPECT_EQ(t.text(), L"go cmd output");
+    EXPECT_EQ(t.word(), 8) << "points";
+    EXPECT_EQ(t.word(), 0) << "weight";
+    EXPECT_EQ(t.byte(), 0) << "italic";
+    EXPECT_EQ(t.byte(), 0) << "character set";
+    EXPECT_EQ(t.text(), L"MS Sans Serif");
+
+    t.alignToDword();
+    t.dword();  // help id
+    EXPECT_EQ(t.dword(), 0u) << "control extended style";
+    EXPECT_EQ(t.dword(), 0x508108C4u) << "control style";
+    const short box[4] = {t.coordinate(), t.coordinate(), t.coordinate(), t.coordinate()};
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[2], 350);
+    EXPECT_EQ(box[3], 455);
+    EXPECT_EQ(t.dword(), static_cast<DWORD>(IDC_CMD_OUTPUT_EDIT));
+    const std::wstring controlClass = t.nameOrOrdinal();
+    EXPECT_TRUE(controlClass == L"#129" /* the system's edit class */ ||
+                CompareStringOrdinal(controlClass.c_str(), -1, L"EDIT", -1, TRUE) == CSTR_EQUAL)
+        << "control class";
+    EXPECT_EQ(t.nameOrOrdinal(), L"") << "control text";
+    EXPECT_EQ(t.word(), 0) << "creation data";
+    EXPECT_TRUE(t.ok()) << "template ends early";
+}
+
+TEST_F(CmdDlgTest, WindowsAreMadeFromTheDialogResource) {
+    HWND self = shown();
+    EXPECT_EQ(windowText(self), L"go cmd output");
+    // The dialog manager only adds bits (DS_3DLOOK, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT).
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(self, GWL_STYLE)) & 0x80C80048u, 0x80C80048u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)) & 0x180u, 0x180u);
+    EXPECT_FALSE(IsWindowVisible(self)) << "the docking manager shows it";
+
+    HWND box = edit();
+    ASSERT_NE(box, nullptr);
+    wchar_t className[16] = {};
+    GetClassNameW(box, className, 16);
+    EXPECT_EQ(CompareStringOrdinal(className, -1, L"Edit", -1, TRUE), CSTR_EQUAL);
+    // A bordered edit control in a 3D dialog trades WS_BORDER for WS_EX_CLIENTEDGE.
+    const auto style = static_cast<DWORD>(GetWindowLongW(box, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE));
+    EXPECT_EQ(style & ~WS_BORDER, 0x508108C4u & ~WS_BORDER);
+    EXPECT_TRUE((style & WS_BORDER) != 0 || (exStyle & WS_EX_CLIENTEDGE) != 0);
+    EXPECT_EQ(exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY), 0u);
+    EXPECT_EQ(windowText(box), L"");
+    // The only control: the first child is the edit control and it has no sibling.
+    EXPECT_EQ(GetWindow(self, GW_CHILD), box);
+    EXPECT_EQ(GetWindow(box, GW_HWNDNEXT), nullptr);
+}
+
+TEST_F(CmdDlgTest, RestoredSizeGivesTheEditTheOuterSize) {
+    HWND self = shown();
+    // The outer size, not the client size: the caption makes them differ.
+    ASSERT_TRUE(SetWindowPos(self, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE));
+    RECT client = {};
+    GetClientRect(self, &client);
+    ASSERT_NE(client.bottom, 200);
+
+    struct SizeCase {
+        WPARAM kind;
+        bool moves;
+    };
+    for (const SizeCase c : {SizeCase{SIZE_MINIMIZED, false}, SizeCase{SIZE_MAXIMIZED, false},
+                             SizeCase{SIZE_RESTORED, true}}) {
+        MoveWindow(edit(), 5, 7, 10, 10, TRUE);
+        EXPECT_EQ(SendMessageW(self, WM_SIZE, c.kind, MAKELPARAM(1, 1)), FALSE);
+        POINT origin = {0, 0};
+        RECT box = {};
+        GetWindowRect(edit(), &box);
+        origin = POINT{box.left, box.top};
+        ScreenToClient(self, &origin);
+        const SIZE size = windowSize(edit());
+        if (c.moves) {
+            EXPECT_EQ(origin.x, 0);
+            EXPECT_EQ(origin.y, 0);
+            EXPECT_EQ(size.cx, 300);
+            EXPECT_EQ(size.cy, 200);
+        } else {
+            EXPECT_EQ(origin.x, 5) << "WM_SIZE " << c.kind;
+            EXPECT_EQ(origin.y, 7) << "WM_SIZE " << c.kind;
+            EXPECT_EQ(size.cx, 10) << "WM_SIZE " << c.kind;
+            EXPECT_EQ(size.cy, 10) << "WM_SIZE " << c.kind;
+        }
+    }
+}
+
+TEST_F(CmdDlgTest, UnloadRemovesAndDestroysAShownWindow) {
+    HWND self = shown();
+    dialog_.reset();
+
+    ASSERT_EQ(hostLog.size(), 1u);
+    EXPECT_EQ(hostLog[0].receiver, host_);
+    EXPECT_EQ(hostLog[0].message, NPPM_MODELESSDIALOG);
+    EXPECT_EQ(hostLog[0].wParam, MODELESSDIALOGREMOVE);
+    EXPECT_EQ(hostLog[0].lParam, reinterpret_cast<LPARAM>(self));
+    // The user data is cleared before the editor hears of it, and the window is destroyed after.
+    EXPECT_TRUE(hostLog[0].targetAlive);
+    EXPECT_EQ(hostLog[0].userDataOfTarget, 0);
+    EXPECT_FALSE(IsWindow(self));
+}
+
+TEST_F(CmdDlgTest, UnloadOfANeverShownWindowSendsNothing) {
+    // Even with a parent known from init, a dialog never made is never announced as removed.
+    dialog_->init(GetModuleHandleW(nullptr), host_);
+    dialog_->hideDialog();  // hiding alone makes no window
+    EXPECT_FALSE(dialog_->isCreated());
+    hostLog.clear();
+    dialog_->setText(L"x");
+    dialog_.reset();
+    EXPECT_TRUE(hostLog.empty());
+}
+
+// The kit on its own: a dialog that records what its dialogProc sees.
+class RecordingDialog : public StaticDialog {
+public:
+    static constexpr UINT kAnswered = WM_APP + 1;
+    static constexpr UINT kThrows = WM_APP;
+    void destroy() override {}
+    std::vector<UINT> seen;
+    HWND selfAtFirstMessage = nullptr;
+    LONG_PTR userDataAtFirstMessage = 0;
+
+protected:
+    INT_PTR dialogProc(UINT message, WPARAM, LPARAM) override {
+        if (seen.empty()) {
+            selfAtFirstMessage = getHSelf();
+            userDataAtFirstMessage = GetWindowLongPtrW(getHSelf(), GWLP_USERDATA);
+        }
+        seen.push_back(message);
+        if (message == kThrows) throw std::runtime_error("must not leave the dialog procedure");
+        if (message != kAnswered) return FALSE;
+        // The dialog manager hands back DWLP_MSGRESULT only when dialogProc answers TRUE.
+        SetWindowLongPtrW(getHSelf(), DWLP_MSGRESULT, 42);
+        return TRUE;
+    }
+};
+
+TEST_F(CmdDlgTest, KitBindsAtInitDialogAndRoutesLaterMessages) {
+    struct RtlCase {
+        bool rtl;
+        DWORD layoutBit;
+    };
+    for (const RtlCase c : {RtlCase{false, 0}, RtlCase{true, WS_EX_LAYOUTRTL}}) {
+        hostLog.clear();
+        auto dialog = std::make_unique<RecordingDialog>();
+        dialog->init(GetModuleHandleW(nullptr), host_);
+        dialog->create(IDD_CMD_OUTPUT, c.rtl);
+        HWND self = dialog->getHSelf();
+        ASSERT_TRUE(IsWindow(self));
+        EXPECT_TRUE(dialog->isCreated());
+
+        ASSERT_FALSE(dialog->seen.empty());
+        EXPECT_EQ(dialog->seen.front(), static_cast<UINT>(WM_INITDIALOG));
+        EXPECT_EQ(dialog->selfAtFirstMessage, self);
+        EXPECT_EQ(dialog->userDataAtFirstMessage, reinterpret_cast<LONG_PTR>(dialog.get()));
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)) & WS_EX_LAYOUTRTL, c.layoutBit);
+        EXPECT_EQ(windowText(self), L"go cmd output");
+
+        ASSERT_EQ(hostLog.size(), 1u);
+        EXPECT_EQ(hostLog[0].message, NPPM_MODELESSDIALOG);
+        EXPECT_EQ(hostLog[0].wParam, MODELESSDIALOGADD);
+
+        // Later messages reach dialogProc and its result comes back; a throw becomes FALSE.
+        EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), 42);
+        EXPECT_EQ(SendMessageW(self, RecordingDialog::kThrows, 0, 0), FALSE);
+        EXPECT_EQ(dialog->seen.back(), RecordingDialog::kThrows);
+
+        // A window with no object answers FALSE and dialogProc hears nothing more.
+        const std::size_t count = dialog->seen.size();
+        SetWindowLongPtrW(self, GWLP_USERDATA, 0);
+        EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), FALSE);
+        EXPECT_EQ(dialog->seen.size(), count);
+        SetWindowLongPtrW(self, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.get()));
+    }
+}
+
+}  // namespace
