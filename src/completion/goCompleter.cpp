@@ -1,0 +1,85 @@
+// The Win32 half of the completion engine: it reads and drives the main editing view and leaves
+// every decision to CompletionScan.
+
+#include "completion/goCompleter.h"
+
+#include "completion/CompletionScan.h"
+#include "text/Text.h"
+
+namespace {
+constexpr WPARAM kListSeparator = '\n';
+}
+
+goCompleter::goCompleter(const NppHost& host) : host(host), gocodePath(locateGocode()) {}
+
+bool goCompleter::handleNotification(const SCNotification& notification) {
+    // The Go-file test comes first, for every notification; the sending view is not looked at.
+    if (!host.isGoFile()) return false;
+    if (notification.nmhdr.code != SCN_CHARADDED) return false;
+    switch (notification.ch) {
+    case '.':
+        autocomplete();
+        showCallTip();
+        break;
+    case '(':
+    case ')':
+        showCallTip();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool goCompleter::queryCandidates(int offset, std::vector<Candidate>& candidates) {
+    host.sendToHost(NPPM_SAVECURRENTFILE);  // action message: its result is not looked at
+    const std::wstring filePath = host.currentFilePath();
+    if (gocodePath.empty()) gocodePath = locateGocode();
+    if (gocodePath.empty()) return false;
+    return gocodeQuery(gocodePath).run(filePath, offset, candidates);
+}
+
+void goCompleter::autocomplete() {
+    const LRESULT caret = host.sendToMainView(SCI_GETCURRENTPOS);
+    if (caret < 0) return;
+    std::vector<Candidate> candidates;
+    if (!queryCandidates(static_cast<int>(caret), candidates)) return;
+    const std::string list = wideToUtf8(buildListText(candidates));
+    const int prefix = wordPrefixLength();
+    host.sendToMainView(SCI_AUTOCSETSEPARATOR, kListSeparator);
+    host.sendToMainView(SCI_AUTOCSHOW, static_cast<WPARAM>(prefix), reinterpret_cast<LPARAM>(list.c_str()));
+}
+
+int goCompleter::wordPrefixLength() {
+    return readWordPrefix([this](uintptr_t wParam, char* buffer) -> intptr_t {
+        return host.sendToMainView(SCI_GETCURLINE, wParam, reinterpret_cast<LPARAM>(buffer));
+    });
+}
+
+void goCompleter::showCallTip() {
+    host.sendToMainView(SCI_CALLTIPCANCEL);
+    const CallTipWindow window = callTipWindow(host.sendToMainView(SCI_GETCURRENTPOS));
+    if (window.bufferBytes == 0) return;
+    std::vector<char> buffer(window.bufferBytes, '\0');
+    Sci_TextRange range{static_cast<long>(window.first), static_cast<long>(window.end), buffer.data()};
+    host.sendToMainView(SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    CallTipTarget target;
+    if (!findCallTipTarget(buffer.data(), buffer.size() - 1, window.first, target)) return;
+    std::vector<Candidate> candidates;
+    if (!queryCandidates(static_cast<int>(target.queryOffset), candidates)) return;
+    std::wstring tip;
+    if (!findCallTipText(candidates, utf8ToWide(target.identifier), tip)) return;
+    const std::string tipText = wideToUtf8(tip);
+    host.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(target.parenPosition),
+                        reinterpret_cast<LPARAM>(tipText.c_str()));
+}
+
+void gocodeCompleteCommand(goCompleter* engine, const NppData& hostData) {
+    if (engine == nullptr || !NppHost(hostData).isGoFile()) return;
+    engine->autocomplete();
+}
+
+void gocodeCalltipCommand(goCompleter* engine, const NppData& hostData) {
+    if (engine == nullptr || !NppHost(hostData).isGoFile()) return;
+    engine->showCallTip();
+}

@@ -1,0 +1,158 @@
+// Finding gocode.exe through PATH and GOPATH, on real directories under the temporary folder.
+
+#include "completion/GocodeClient.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A fresh directory tree under the temporary folder, removed with everything in it at the end.
+class TempTree {
+public:
+    TempTree() {
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        for (unsigned n = 0;; ++n) {
+            root_ = std::wstring(base) + L"kelto-locate-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(n);
+            if (CreateDirectoryW(root_.c_str(), nullptr)) break;
+        }
+    }
+    ~TempTree() {
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+            if (!RemoveDirectoryW(it->c_str())) DeleteFileW(it->c_str());
+        }
+        RemoveDirectoryW(root_.c_str());
+    }
+    std::wstring path(const std::wstring& relative) const { return root_ + L"\\" + relative; }
+    std::wstring directory(const std::wstring& relative) {
+        const std::wstring full = path(relative);
+        CreateDirectoryW(full.c_str(), nullptr);
+        created_.push_back(full);
+        return full;
+    }
+    std::wstring file(const std::wstring& relative) {
+        const std::wstring full = path(relative);
+        HANDLE handle = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "cannot create a test file";
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        created_.push_back(full);
+        return full;
+    }
+
+private:
+    std::wstring root_;
+    std::vector<std::wstring> created_;
+};
+
+// Sets variables of this process and puts them back as they were.
+class EnvironmentScope {
+public:
+    ~EnvironmentScope() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            SetEnvironmentVariableW(it->first.c_str(), it->second.first ? it->second.second.c_str() : nullptr);
+        }
+    }
+    void set(const std::wstring& name, const wchar_t* value) {
+        std::vector<wchar_t> buffer(32767, L'\0');
+        const DWORD length = GetEnvironmentVariableW(name.c_str(), buffer.data(), 32767);
+        saved_.push_back({name, {length != 0, std::wstring(buffer.data())}});
+        SetEnvironmentVariableW(name.c_str(), value);
+    }
+
+private:
+    std::vector<std::pair<std::wstring, std::pair<bool, std::wstring>>> saved_;
+};
+
+// The tree every case draws on:
+//   tools\gocode.exe            a file
+//   gobin\gocode.exe            a file
+//   dirgocode\gocode.exe\       a directory of that name
+//   empty\                      nothing
+//   go1\gocode.exe              a file directly in a GOPATH entry (not in its bin)
+//   go2\bin\gocode.exe          a file
+class LocateGocode : public testing::Test {
+protected:
+    void SetUp() override {
+        tree.directory(L"tools");
+        tree.file(L"tools\\gocode.exe");
+        tree.directory(L"gobin");
+        tree.file(L"gobin\\gocode.exe");
+        tree.directory(L"dirgocode");
+        tree.directory(L"dirgocode\\gocode.exe");
+        tree.directory(L"empty");
+        tree.directory(L"go1");
+        tree.file(L"go1\\gocode.exe");
+        tree.directory(L"go2");
+        tree.directory(L"go2\\bin");
+        tree.file(L"go2\\bin\\gocode.exe");
+        // The empty PATH entry joins to a bare "gocode.exe", looked up in the current directory.
+        wchar_t previous[MAX_PATH] = {};
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        previousDirectory = previous;
+        SetCurrentDirectoryW(tree.directory(L"cwd").c_str());
+    }
+    void TearDown() override { SetCurrentDirectoryW(previousDirectory.c_str()); }
+
+    std::wstring p(const std::wstring& relative) const { return tree.path(relative); }
+
+    TempTree tree;
+    std::wstring previousDirectory;
+};
+
+TEST_F(LocateGocode, PathBeforeGopathFirstEntryWins) {
+    const std::wstring tooLong(300, L'x');
+    struct {
+        const char* label;
+        std::wstring path;      // PATH
+        std::wstring gopath;    // GOPATH
+        std::wstring expected;  // relative to the tree, or empty
+    } const cases[] = {
+        {"only the later PATH entry has it", p(L"empty") + L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"the first PATH entry wins", p(L"tools") + L";" + p(L"gobin"), L"", L"tools\\gocode.exe"},
+        {"a directory named gocode.exe is passed over", p(L"dirgocode") + L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"a leading ';' tries the empty entry first", L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"an entry too long to join is passed over", tooLong + L";" + p(L"tools"), L"", L"tools\\gocode.exe"},
+        {"a quoted entry is used as it stands", L"\"" + p(L"tools") + L"\"", L"", L""},
+        {"GOPATH's bin when PATH has none", p(L"empty"), p(L"go1") + L";" + p(L"go2"), L"go2\\bin\\gocode.exe"},
+        {"gocode.exe directly in a GOPATH entry is not found", p(L"empty"), p(L"go1"), L""},
+        {"PATH comes before GOPATH", p(L"gobin"), p(L"go2"), L"gobin\\gocode.exe"},
+        {"neither leads to gocode", p(L"empty"), p(L"empty"), L""},
+    };
+    for (const auto& c : cases) {
+        EnvironmentScope environment;
+        environment.set(L"PATH", c.path.c_str());
+        environment.set(L"GOPATH", c.gopath.empty() ? nullptr : c.gopath.c_str());
+        EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
+    }
+}
+
+TEST_F(LocateGocode, UnsetVariablesFindNothing) {
+    EnvironmentScope environment;
+    environment.set(L"PATH", nullptr);
+    environment.set(L"GOPATH", nullptr);
+    EXPECT_EQ(locateGocode(), L"");
+}
+
+TEST_F(LocateGocode, EmptyEntryJoinsWithTheCurrentDirectory) {
+    tree.file(L"cwd\\gocode.exe");
+    std::wstring result;
+    ASSERT_TRUE(findFileOnPathList(L"gocode.exe", L";" + p(L"gobin"), result));
+    EXPECT_EQ(result, L"gocode.exe");  // the piece as it came: empty, joined to a bare name
+}
+
+TEST_F(LocateGocode, FailureLeavesTheResultAlone) {
+    std::wstring result = L"before";
+    EXPECT_FALSE(findFileOnPathList(L"gocode.exe", p(L"empty") + L";" + p(L"dirgocode"), result));
+    EXPECT_EQ(result, L"before");
+    EXPECT_TRUE(findFileOnPathList(L"bin\\gocode.exe", p(L"go1") + L";" + p(L"go2"), result));
+    EXPECT_EQ(result, p(L"go2\\bin\\gocode.exe"));
+}
+
+}  // namespace
