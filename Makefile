@@ -4,8 +4,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build prefix go demo test bench clean
+.PHONY: all setup configure build prefix go demo test test-win32 test-x64 test-native fuzz bench dist clean
 
 all: build
 
@@ -30,13 +31,29 @@ go: setup
 demo: build prefix go
 	@bash tools/wine-run.sh $(BUILD) $(BUILD)/KeltoDemo.exe
 
-test: build prefix go
+# The whole suite: the 32-bit DLL, the 64-bit DLL, and the pure logic natively with sanitizers
+# plus a short run of every fuzz target.
+test: test-win32 test-x64 test-native
+
+test-win32: build prefix go
 	ctest --test-dir $(BUILD) -j$(CTEST_JOBS) --output-on-failure
+
+test-x64: setup go
+	@bash tools/x64.sh test
+
+test-native: setup
+	@bash tools/native.sh test
+
+fuzz: setup
+	@bash tools/native.sh fuzz $(FUZZ_SECONDS)
 
 bench: configure prefix
 	cmake --build $(BUILD) -j$(JOBS) --target kelto_benchmarks
 	@for b in $(BUILD)/bench_*.exe; do echo "== $$(basename $$b)"; bash tools/wine-run.sh $(BUILD) $$b || exit 1; done
 
+dist: setup
+	@bash tools/dist.sh
+
 clean:
 	-@bash tools/wine-prefix.sh $(BUILD) stop 2>/dev/null
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-x64 build-native dist

@@ -86,6 +86,23 @@ std::string readFileBytes(const std::wstring& path) {
     return bytes;
 }
 
+bool copyDirectoryTree(const std::wstring& from, const std::wstring& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring source = from + L"\\" + name, target = to + L"\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ok = copyDirectoryTree(source, target) && ok;
+        else ok = CopyFileW(source.c_str(), target.c_str(), FALSE) && ok;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return ok;
+}
+
 // ---- StandInEditor ----
 
 StandInEditor::StandInEditor() {
@@ -197,6 +214,13 @@ void StandInEditor::saveDocument(StandInDocument& document) {
 
 int StandInEditor::count(UINT message) const {
     return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const LoggedMessage& m) { return m.message == message; }));
+}
+
+int StandInEditor::lastIndex(UINT message) const {
+    for (size_t i = log.size(); i-- > 0;) {
+        if (log[i].message == message) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 std::vector<LoggedMessage> StandInEditor::messages(UINT message) const {
@@ -510,6 +534,21 @@ void MessageBoxWatcher::watch() {
         }
         Sleep(20);
     }
+}
+
+std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName) {
+    const std::wstring goRoot = StandInEditor::programDirectory() + L"\\go\\goroot";
+    if (!PathFileExistsW((goRoot + L"\\bin\\go.exe").c_str())) return std::wstring();
+    // Wine hands the Linux environment on: nothing of a host Go setup may reach go.exe.
+    for (const wchar_t* name : {L"GOBIN", L"GOPATH", L"GOFLAGS", L"GOOS", L"GOARCH", L"GOWORK", L"GOEXPERIMENT",
+                                L"GO386", L"GOTOOLCHAIN", L"GO111MODULE", L"CC", L"CXX"})
+        env.unset(name);
+    env.set(L"GOROOT", goRoot);
+    env.set(L"GOCACHE", StandInEditor::programDirectory() + L"\\go\\" + cacheName);
+    env.set(L"GOPROXY", L"off");
+    env.set(L"GOSUMDB", L"off");
+    env.set(L"GOENV", L"off");
+    return goRoot;
 }
 
 // ---- EnvironmentGuard ----

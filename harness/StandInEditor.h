@@ -83,6 +83,8 @@ public:
     std::vector<LoggedMessage> messages(UINT message) const;
     void clearLog() { log.clear(); received.clear(); }
     HWND dockedWindow() const { return docked_; }  // the client of the last docking registration
+    int lastIndex(UINT message) const;             // of the last such message in the log, or -1
+    bool outputShown() const { return lastIndex(NPPM_DMMSHOW) > lastIndex(NPPM_DMMHIDE); }
     std::wstring outputText() const;               // the text of the docked window's edit control 2501
 
     HWND mainWindow = nullptr;
@@ -157,8 +159,14 @@ private:
     std::vector<std::pair<std::wstring, std::pair<bool, std::wstring>>> saved_;
 };
 
+// Points the editor process at the windows/386 Go toolchain in build/go/goroot (GOROOT, a build
+// cache of its own, no network) and clears whatever of a host Go setup Wine hands on. Returns the
+// toolchain's root, or an empty text when it has not been built.
+std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName);
+
 // Small file helpers for tests.
 bool writeFileBytes(const std::wstring& path, const std::string& bytes);
+bool copyDirectoryTree(const std::wstring& from, const std::wstring& to);
 std::string readFileBytes(const std::wstring& path);
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& text);

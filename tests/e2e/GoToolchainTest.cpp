@@ -11,45 +11,18 @@ namespace {
 
 constexpr int kFmt = 0, kTest = 1, kInstall = 2, kRun = 3;
 
-bool copyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ok = copyTree(from + L"\\" + name, to + L"\\" + name) && ok;
-        else ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return ok;
-}
-
 // The toolchain tree and build cache live under build/go; the editor process's environment is the
 // one every go.exe child inherits.
 class GoToolchainTest : public ::testing::TestWithParam<const wchar_t*> {
 protected:
     void SetUp() override {
-        const std::wstring goRoot = StandInEditor::programDirectory() + L"\\go\\goroot";
-        ASSERT_TRUE(PathFileExistsW((goRoot + L"\\bin\\go.exe").c_str()))
+        ASSERT_FALSE(useBuiltGoToolchain(env, L"e2e-cache").empty())
             << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go builds it";
-        // Wine hands the Linux environment on: nothing of a host Go setup may reach go.exe.
-        for (const wchar_t* name : {L"GOBIN", L"GOPATH", L"GOFLAGS", L"GOOS", L"GOARCH", L"GOWORK",
-                                    L"GOEXPERIMENT", L"GO386", L"GOTOOLCHAIN", L"CC", L"CXX"})
-            env.unset(name);
-        env.set(L"GOROOT", goRoot);
-        env.set(L"GOCACHE", StandInEditor::programDirectory() + L"\\go\\e2e-cache");
-        env.set(L"GOPROXY", L"off");
-        env.set(L"GOSUMDB", L"off");
-        env.set(L"GOENV", L"off");
         const std::wstring mode = GetParam();
         if (mode == L"gopath") env.set(L"GO111MODULE", L"off");
-        else env.unset(L"GO111MODULE");
 
         gopath = editor.makeTempDirectory(L"e2e") + L"\\go";
-        ASSERT_TRUE(copyTree(StandInEditor::fixturesDirectory() + L"\\gopath", gopath));
+        ASSERT_TRUE(copyDirectoryTree(StandInEditor::fixturesDirectory() + L"\\gopath", gopath));
         example = gopath + L"\\src\\example";
         ASSERT_TRUE(editor.load());
         editor.setInfo();
@@ -57,15 +30,6 @@ protected:
     }
 
     int open(const std::wstring& path) { return editor.addDocument(path, readFileBytes(path)); }
-    bool windowShown() const {
-        int shown = -1, hidden = -1;
-        for (size_t i = 0; i < editor.log.size(); ++i) {
-            if (editor.log[i].message == NPPM_DMMSHOW) shown = static_cast<int>(i);
-            if (editor.log[i].message == NPPM_DMMHIDE) hidden = static_cast<int>(i);
-        }
-        return shown > hidden;
-    }
-
     EnvironmentGuard env;
     StandInEditor editor;
     std::wstring gopath, example;
@@ -88,7 +52,7 @@ TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsEveryDocument) {
     EXPECT_EQ(reloads[0].text, hello);
     EXPECT_EQ(reloads[1].text, messy);
     EXPECT_EQ(editor.document(1).text, after) << "the editor holds what is on disk now";
-    EXPECT_FALSE(windowShown());
+    EXPECT_FALSE(editor.outputShown());
 }
 
 TEST_P(GoToolchainTest, TestPrintsTheCommandLineAndAnOkLine) {
@@ -98,7 +62,7 @@ TEST_P(GoToolchainTest, TestPrintsTheCommandLineAndAnOkLine) {
     const std::wstring goExe = StandInEditor::programDirectory() + L"\\go\\goroot\\bin\\go.exe";
     EXPECT_EQ(text.find(goExe + L" test example\\hello\r\n"), 0u) << narrow(text);
     EXPECT_NE(text.find(L"ok  \texample/hello"), std::wstring::npos) << narrow(text);
-    EXPECT_TRUE(windowShown());
+    EXPECT_TRUE(editor.outputShown());
 }
 
 TEST_P(GoToolchainTest, FailingTestStaysInAShownWindow) {
@@ -107,21 +71,21 @@ TEST_P(GoToolchainTest, FailingTestStaysInAShownWindow) {
     const std::wstring text = editor.outputText();
     EXPECT_NE(text.find(L"--- FAIL"), std::wstring::npos) << narrow(text);
     EXPECT_NE(text.find(L"FAIL\texample/failing"), std::wstring::npos) << narrow(text);
-    EXPECT_TRUE(windowShown());
+    EXPECT_TRUE(editor.outputShown());
 }
 
 TEST_P(GoToolchainTest, RunShowsTheProgramsOutput) {
     open(example + L"\\hello\\main.go");
     editor.runCommand(kRun);
     EXPECT_NE(editor.outputText().find(L"\r\nhello, gopher\r\n"), std::wstring::npos) << narrow(editor.outputText());
-    EXPECT_TRUE(windowShown());
+    EXPECT_TRUE(editor.outputShown());
 }
 
 TEST_P(GoToolchainTest, InstallPutsTheProgramIntoGopathBin) {
     open(example + L"\\hello\\main.go");
     editor.runCommand(kInstall);
     EXPECT_TRUE(PathFileExistsW((gopath + L"\\bin\\hello.exe").c_str())) << narrow(editor.outputText());
-    EXPECT_FALSE(windowShown()) << "go install prints nothing when it succeeds";
+    EXPECT_FALSE(editor.outputShown()) << "go install prints nothing when it succeeds";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GoToolchainTest, ::testing::Values(L"modules", L"gopath"),

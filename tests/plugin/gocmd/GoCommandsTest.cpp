@@ -39,14 +39,6 @@ protected:
 
     std::vector<FakeToolRecord> runs() const { return readFakeToolLog(logPath); }
 
-    // Index of the last message with this number in the log, or -1.
-    int lastIndex(UINT message) const {
-        for (int i = static_cast<int>(editor.log.size()) - 1; i >= 0; --i)
-            if (editor.log[static_cast<size_t>(i)].message == message) return i;
-        return -1;
-    }
-    bool windowShown() const { return lastIndex(NPPM_DMMSHOW) > lastIndex(NPPM_DMMHIDE); }
-
     EnvironmentGuard env;
     StandInEditor editor;
     std::wstring goBin, goExe, root, logPath, gopath, packageDir, mainGo;
@@ -74,7 +66,7 @@ TEST_F(GoCommandsTest, TestShowsCommandLineThenStdoutThenStderr) {
     const std::wstring commandLine = goExe + L" test example\\hello";
     EXPECT_EQ(editor.outputText(),
               commandLine + L"\r\n" + L"ok  \texample/hello\r\n--- more\r\n\r\n" + L"warning\r\n\r\n");
-    EXPECT_TRUE(windowShown());
+    EXPECT_TRUE(editor.outputShown());
     const auto switches = editor.messages(NPPM_SWITCHTOFILE);
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0].text, mainGo);
@@ -111,7 +103,7 @@ TEST_F(GoCommandsTest, EveryGoCommandRunsItsOwnCommandLine) {
 TEST_F(GoCommandsTest, CommandThatPrintsNothingHidesTheWindow) {
     editor.addDocument(mainGo, "package main\n");
     editor.runCommand(kInstall);
-    EXPECT_FALSE(windowShown());
+    EXPECT_FALSE(editor.outputShown());
     EXPECT_EQ(editor.outputText(), goExe + L" install example\\hello\r\n");
     EXPECT_EQ(editor.count(NPPM_SWITCHTOFILE), 1);
 }
@@ -135,7 +127,7 @@ TEST_F(GoCommandsTest, NoSrcInThePathReportsAndLeavesAnEmptyLine) {
     EXPECT_EQ(boxes[0].owner, editor.mainWindow);
     EXPECT_EQ(editor.log.front().message, NPPM_SAVEALLFILES);
     EXPECT_EQ(editor.outputText(), L"\r\n") << "the earlier text is gone";
-    EXPECT_TRUE(windowShown());
+    EXPECT_TRUE(editor.outputShown());
     EXPECT_EQ(editor.count(NPPM_SWITCHTOFILE), 0);
     EXPECT_EQ(runs().size(), 1u) << "nothing more ran";
 }
@@ -148,15 +140,16 @@ TEST_F(GoCommandsTest, SuccessfulFmtReloadsDocumentsOnDiskInOrder) {
     editor.addDocument(mainGo, "package main\n");
     editor.runCommand(kFmt);
 
-    const int firstHide = [&] { for (size_t i = 0; i < editor.log.size(); ++i) if (editor.log[i].message == NPPM_DMMHIDE) return int(i); return -1; }();
     const auto reloads = editor.messages(NPPM_RELOADFILE);
     ASSERT_EQ(reloads.size(), 2u) << "the never-saved tab is passed over";
     EXPECT_EQ(reloads[0].text, second);
     EXPECT_EQ(reloads[1].text, mainGo);
     EXPECT_EQ(reloads[0].wParam, 0u) << "no alert";
-    EXPECT_EQ(editor.count(NPPM_DMMHIDE), 2) << "hidden by the driver, then again after the reload";
-    EXPECT_GE(firstHide, 0);
-    EXPECT_GT(lastIndex(NPPM_DMMHIDE), lastIndex(NPPM_RELOADFILE));
+    std::vector<UINT> order;
+    for (const LoggedMessage& m : editor.log)
+        if (m.message == NPPM_DMMHIDE || m.message == NPPM_RELOADFILE) order.push_back(m.message);
+    EXPECT_EQ(order, (std::vector<UINT>{NPPM_DMMHIDE, NPPM_RELOADFILE, NPPM_RELOADFILE, NPPM_DMMHIDE}))
+        << "hidden by the driver, the documents reloaded, then hidden again";
     EXPECT_EQ(editor.document(1).text, "unsaved work");
 }
 
@@ -165,7 +158,7 @@ TEST_F(GoCommandsTest, FmtWithOutputStillHidesAfterReload) {
     env.set(L"KELTO_FAKE_STDOUT", L"main.go\\n");
     editor.runCommand(kFmt);
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 1);
-    EXPECT_FALSE(windowShown());
+    EXPECT_FALSE(editor.outputShown());
 }
 
 TEST_F(GoCommandsTest, FailedFmtReloadsNothing) {
@@ -174,7 +167,7 @@ TEST_F(GoCommandsTest, FailedFmtReloadsNothing) {
     env.set(L"KELTO_FAKE_EXIT", L"2");
     editor.runCommand(kFmt);
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    EXPECT_TRUE(windowShown());
+    EXPECT_TRUE(editor.outputShown());
     EXPECT_NE(editor.outputText().find(L"expected 'package'\r\n"), std::wstring::npos);
 }
 
@@ -186,7 +179,7 @@ TEST_F(GoCommandsTest, FmtThatNeverRanReloadsNothing) {
     editor.addDocument(mainGo, "package main\n");
     editor.runCommand(kFmt);
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    EXPECT_FALSE(windowShown()) << "a command that never ran leaves its command line in a hidden window";
+    EXPECT_FALSE(editor.outputShown()) << "a command that never ran leaves its command line in a hidden window";
     EXPECT_EQ(editor.outputText(), root + L"\\nothing-here\\go.exe fmt example\\hello\r\n");
     EXPECT_EQ(editor.count(NPPM_SWITCHTOFILE), 1);
 }
@@ -198,7 +191,7 @@ TEST_F(GoCommandsTest, ReloadNeedsEveryOpenFileName) {
     env.set(L"KELTO_FAKE_STDOUT", L"main.go\\n");
     editor.runCommand(kFmt);
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    EXPECT_TRUE(windowShown()) << "the window stays as the driver left it";
+    EXPECT_TRUE(editor.outputShown()) << "the window stays as the driver left it";
 }
 
 TEST_F(GoCommandsTest, GoThatLeavesAProcessRunningDoesNotHoldTheEditor) {

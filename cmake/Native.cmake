@@ -1,0 +1,1 @@
+# The native build of the pure logic (see CMakePresets.json, preset native).
