@@ -1,1 +1,91 @@
-# The native build of the pure logic (see CMakePresets.json, preset native).
+# The native build of the pure logic (see CMakePresets.json, preset native): the decisions of
+# DESIGN.md's first principle with the machine's clang, under AddressSanitizer and UBSan, their unit
+# tests run by ctest, and one libFuzzer target per entry point that takes outside text. None of these
+# sources may include <windows.h>; building them here is what proves it. tools/native.sh drives it.
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "The native build needs clang, for libFuzzer: cmake --preset native")
+endif()
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+# Everything is instrumented, GoogleTest too; undefined behaviour ends the program, not a warning.
+add_compile_options(-Wall -Wextra
+  -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+add_link_options(-fsanitize=address,undefined)
+
+# Splitting and quoting, line-end conversion, goCommand's derivation and command line, gocode's
+# answer and command line, the call-tip scan, the word prefix, the caret-line size and the list text.
+set(kelto_pure_sources
+  src/text/Text.cpp
+  src/output/LineEnds.cpp
+  src/gocmd/goCommand.cpp
+  src/completion/GocodeAnswer.cpp
+  src/completion/CompletionScan.cpp
+  tests/native/goCommandActsNative.cpp)
+list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
+add_library(kelto_pure STATIC ${kelto_pure_sources})
+add_library(kelto_pure_fuzz STATIC ${kelto_pure_sources})
+target_compile_options(kelto_pure_fuzz PRIVATE -fsanitize=fuzzer-no-link)
+foreach(library kelto_pure kelto_pure_fuzz)
+  target_include_directories(${library} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endforeach()
+
+enable_testing()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(kelto_sanitizer_environment
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# kelto_native_test(name src...): pure unit tests under the sanitizers.
+function(kelto_native_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE kelto_pure GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS native TIMEOUT 300
+    ENVIRONMENT "${kelto_sanitizer_environment}")
+endfunction()
+
+kelto_native_test(native_completion
+  tests/unit/completion/GocodeAnswerTest.cpp
+  tests/unit/completion/CompletionScanTest.cpp)
+kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
+kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp)
+
+# kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
+# that once broke it in fuzz/regressions/<name>/. ctest runs every one of those inputs once.
+function(kelto_fuzz_target name source)
+  add_executable(fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/${source})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_${name} PRIVATE kelto_pure_fuzz)
+  file(GLOB inputs CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name}/* ${CMAKE_SOURCE_DIR}/fuzz/regressions/${name}/*)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-artifacts/${name})
+  # Given files, not folders, libFuzzer runs each once and mutates nothing, so it writes nothing.
+  add_test(NAME fuzz_${name}_inputs COMMAND fuzz_${name} -timeout=10
+    -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-artifacts/${name}/ ${inputs})
+  set_tests_properties(fuzz_${name}_inputs PROPERTIES LABELS fuzz TIMEOUT 120
+    ENVIRONMENT "${kelto_sanitizer_environment}")
+  set_property(GLOBAL APPEND PROPERTY kelto_fuzz_targets ${name})
+endfunction()
+
+kelto_fuzz_target(gocode_answer GocodeAnswerFuzz.cpp)
+kelto_fuzz_target(call_tip CallTipFuzz.cpp)
+kelto_fuzz_target(word_prefix WordPrefixFuzz.cpp)
+kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
+kelto_fuzz_target(go_command GoCommandFuzz.cpp)
+
+# The list tools/native.sh walks, so a new target needs no second edit there.
+get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
+foreach(name ${kelto_fuzz_list})
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${name}\n")
+endforeach()

@@ -7,14 +7,18 @@ have() { command -v "$1" >/dev/null 2>&1; }
 pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+# The 64-bit DLL (tools/x64.sh) and wine64 to run its tests.
+have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 have cmake || need+=(cmake)
 have make || need+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 pkg_installed wine32:i386 || need+=(wine32:i386 wine)
+pkg_installed wine64 || need+=(wine64)
 have go || need+=(golang-go)
 [ -d /usr/share/go-1.19/src ] || [ -d /usr/lib/go/src ] || need+=(golang-go)
 have zip || need+=(zip)
 have unzip || need+=(unzip)
+{ have clang++ && pkg_installed libclang-rt-14-dev; } || need+=(clang libclang-rt-14-dev)  # native build: sanitizers, libFuzzer
 
 [ ${#need[@]} -eq 0 ] && exit 0
 

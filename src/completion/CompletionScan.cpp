@@ -65,9 +65,10 @@ std::wstring buildListText(const std::vector<Candidate>& candidates) {
     for (const Candidate& candidate : candidates) length += candidate.name.size() + 1;
     std::wstring text;
     text.reserve(length);
-    for (const Candidate& candidate : candidates) {
-        if (!text.empty()) text += L'\n';
-        text += candidate.name;
+    // The separator goes by position, not by what the text holds so far: empty names count too.
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i != 0) text += L'\n';
+        text += candidates[i].name;
     }
     return text;
 }

@@ -5,6 +5,10 @@
 goCommand::goCommand(std::wstring name, std::wstring args) : name_(std::move(name)), args_(std::move(args)) {}
 
 void goCommand::setFile(const std::wstring& filePath) {
+    // Nothing derived from a file bound before may survive a derivation that fails for this one.
+    gopath_.clear();
+    package_.clear();
+    commandLine_.clear();
     filePath_ = filePath;
     directory_ = filePath;
     const size_t slash = directory_.rfind(L'\\');
@@ -19,7 +23,8 @@ bool goCommand::derivePackage() {
         size_t end = directory_.find(L'\\', start);
         if (end == std::wstring::npos) end = directory_.size();
         if (directory_.compare(start, end - start, L"src") == 0) {
-            if (start == 0 || end >= directory_.size() || end + 1 >= directory_.size()) return false;
+            // start - 1 is the separator in front of "src": the tree needs a unit before it.
+            if (start < 2 || end + 1 >= directory_.size()) return false;
             gopath_ = directory_.substr(0, start - 1);
             package_ = directory_.substr(end + 1);
             return true;

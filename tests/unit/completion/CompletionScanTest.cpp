@@ -221,6 +221,8 @@ TEST(ListText, NamesJoinedByLineFeeds) {
     EXPECT_EQ(buildListText({{L"func", L"Println", L"func()"}}), L"Println");
     EXPECT_EQ(buildListText({{L"func", L"Println", L"func()"}, {L"func", L"Printf", L"func()"}, {L"var", L"x", L"int"}}),
               L"Println\nPrintf\nx");
+    // Empty names keep their place in the list.
+    EXPECT_EQ(buildListText({{L"a", L"", L""}, {L"b", L"", L""}, {L"c", L"x", L""}}), L"\n\nx");
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// A document path -> directory, GOPATH tree, package and command line of goCommand and goRUN.
+// Input: byte 0 picks the command (fmt, test, install, run; bit 2 adds arguments); the rest is
+// NUL-separated: the path, then a path the same command was bound to before it, then the go
+// executable (a fixed one when absent).
+
+#include "FuzzInput.h"
+
+#include "gocmd/goCommand.h"
+#include "text/Text.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t* const kNames[] = {L"fmt", L"test", L"install", L"run"};
+
+std::unique_ptr<goCommand> makeCommand(size_t pick) {
+    const std::wstring name = kNames[pick & 3u];
+    if (name == L"run") return std::make_unique<goRUN>();
+    return std::make_unique<goCommand>(name, (pick & 4u) != 0 ? L"-v" : L"");
+}
+
+std::wstring join(const std::vector<std::wstring>& pieces, std::wstring_view separator) {
+    std::wstring text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i != 0) text += separator;
+        text += pieces[i];
+    }
+    return text;
+}
+
+struct Outcome {
+    bool bound;
+    std::wstring directory, gopath, package, commandLine;
+    bool operator==(const Outcome& o) const {
+        return bound == o.bound && directory == o.directory && gopath == o.gopath && package == o.package &&
+               commandLine == o.commandLine;
+    }
+};
+
+Outcome bind(goCommand& command, const std::wstring& goExe, const std::wstring& path) {
+    const bool bound = command.bindToFile(goExe, path);
+    return Outcome{bound, command.directory(), command.gopath(), command.package(), command.commandLine()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const size_t pick = data[0];
+    const std::vector<std::wstring> pieces = splitText(fuzzinput::units(data + 1, size - 1), std::wstring(1, L'\0'));
+    const std::wstring& path = pieces[0];
+    const std::wstring earlierPath = pieces.size() > 1 ? pieces[1] : L"C:\\work\\go\\src\\example\\hello\\main.go";
+    const std::wstring goExe = pieces.size() > 2 ? pieces[2] : L"C:\\Go\\bin\\go.exe";
+    const bool isRun = (pick & 3u) == 3u;
+
+    auto command = makeCommand(pick);
+    const Outcome fresh = bind(*command, goExe, path);
+
+    // The directory is the path up to its last backslash, or the whole path without one.
+    const size_t slash = path.rfind(L'\\');
+    FUZZ_CHECK(fresh.directory == (slash == std::wstring::npos ? path : path.substr(0, slash)));
+
+    std::wstring target;
+    if (isRun) {
+        FUZZ_CHECK(fresh.bound && fresh.gopath.empty() && fresh.package.empty());
+        target = path;
+    } else {
+        // The first component named "src" splits the directory; both sides must be non-empty.
+        const std::vector<std::wstring> components = splitText(fresh.directory, L"\\");
+        size_t src = 0;
+        while (src < components.size() && components[src] != L"src") ++src;
+        const std::vector<std::wstring> before(components.begin(), components.begin() + static_cast<ptrdiff_t>(src));
+        const std::vector<std::wstring> behind(
+            components.begin() + static_cast<ptrdiff_t>(std::min(src + 1, components.size())), components.end());
+        const std::wstring gopath = join(before, L"\\");
+        const std::wstring package = join(behind, L"\\");
+        const bool derivable = src < components.size() && !before.empty() && !gopath.empty() && !package.empty();
+        FUZZ_CHECK(fresh.bound == derivable);
+        if (fresh.bound) {
+            FUZZ_CHECK(fresh.gopath + L"\\src\\" + fresh.package == fresh.directory);
+            FUZZ_CHECK(fresh.gopath == gopath && fresh.package == package);
+        } else {
+            FUZZ_CHECK(fresh.gopath.empty() && fresh.package.empty() && fresh.commandLine.empty());
+        }
+        target = fresh.package;
+    }
+
+    // The command line starts with the go executable and ends with the target, quoted when blank.
+    if (fresh.bound) {
+        FUZZ_CHECK(fuzzinput::startsWith(fresh.commandLine, goExe + L" "));
+        const bool blank = target.find(L' ') != std::wstring::npos;
+        FUZZ_CHECK(fuzzinput::endsWith(fresh.commandLine, blank ? L" \"" + target + L"\"" : L" " + target));
+    }
+
+    // A command bound to another file before gives what a fresh one gives.
+    auto reused = makeCommand(pick);
+    bind(*reused, goExe, earlierPath);
+    FUZZ_CHECK(bind(*reused, goExe, path) == fresh);
+    return 0;
+}

@@ -1,0 +1,99 @@
+// goCommand and goRUN bound to a file, natively: directory, GOPATH tree, package and command line,
+// including texts with surrogate units and a command bound twice.
+
+#include "gocmd/goCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::wstring kGoExe = L"C:\\Go\\bin\\go.exe";
+const std::wstring kPair{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};  // U+1F600 in UTF-16
+
+std::unique_ptr<goCommand> makeCommand(const std::wstring& name) {
+    if (name == L"run") return std::make_unique<goRUN>();
+    return std::make_unique<goCommand>(name, L"");
+}
+
+struct BindCase {
+    const char* label;
+    std::wstring file;
+    std::wstring command;  // "run" makes a goRUN
+    bool bound;
+    std::wstring directory, gopath, package, commandLine;
+};
+
+const BindCase kCases[] = {
+    {"package below src", L"C:\\work\\go\\src\\example\\hello\\main.go", L"test", true,
+     L"C:\\work\\go\\src\\example\\hello", L"C:\\work\\go", L"example\\hello", kGoExe + L" test example\\hello"},
+    {"run takes the file", L"C:\\work\\go\\src\\a\\main.go", L"run", true, L"C:\\work\\go\\src\\a", L"", L"",
+     kGoExe + L" run C:\\work\\go\\src\\a\\main.go"},
+    {"blank in the package", L"C:\\My Go\\src\\my pkg\\x.go", L"fmt", true, L"C:\\My Go\\src\\my pkg", L"C:\\My Go",
+     L"my pkg", kGoExe + L" fmt \"my pkg\""},
+    {"the first src decides", L"C:\\g\\src\\x\\src\\y\\z.go", L"install", true, L"C:\\g\\src\\x\\src\\y", L"C:\\g",
+     L"x\\src\\y", kGoExe + L" install x\\src\\y"},
+    {"src only as a whole component", L"C:\\mysrc\\go\\src\\a\\b.go", L"test", true, L"C:\\mysrc\\go\\src\\a",
+     L"C:\\mysrc\\go", L"a", kGoExe + L" test a"},
+    {"case counts", L"C:\\go\\SRC\\a\\a.go", L"test", false, L"C:\\go\\SRC\\a", L"", L"", L""},
+    {"file directly in src", L"C:\\go\\src\\x.go", L"fmt", false, L"C:\\go\\src", L"", L"", L""},
+    {"nothing behind src but a backslash", L"C:\\go\\src\\\\x.go", L"fmt", false, L"C:\\go\\src\\", L"", L"", L""},
+    {"src as the first component", L"src\\a\\x.go", L"fmt", false, L"src\\a", L"", L"", L""},
+    {"empty tree before src", L"\\src\\a\\x.go", L"test", false, L"\\src\\a", L"", L"", L""},
+    {"the first src fails, a later one is not tried", L"\\src\\a\\src\\b\\x.go", L"test", false,
+     L"\\src\\a\\src\\b", L"", L"", L""},
+    {"a tree of one backslash", L"\\\\src\\a\\x.go", L"test", true, L"\\\\src\\a", L"\\", L"a",
+     kGoExe + L" test a"},
+    {"surrogate units around src", kPair + L"\\src\\" + kPair + L"\\x.go", L"test", true, kPair + L"\\src\\" + kPair,
+     kPair, kPair, kGoExe + L" test " + kPair},
+    {"no backslash, run", L"main.go", L"run", true, L"main.go", L"", L"", kGoExe + L" run main.go"},
+    {"blank in the file, run", L"C:\\My Go\\a.go", L"run", true, L"C:\\My Go", L"", L"",
+     kGoExe + L" run \"C:\\My Go\\a.go\""},
+};
+
+TEST(BindToFile, DirectoryTreePackageAndCommandLine) {
+    for (const BindCase& c : kCases) {
+        auto command = makeCommand(c.command);
+        EXPECT_EQ(command->bindToFile(kGoExe, c.file), c.bound) << c.label;
+        EXPECT_EQ(command->directory(), c.directory) << c.label;
+        EXPECT_EQ(command->gopath(), c.gopath) << c.label;
+        EXPECT_EQ(command->package(), c.package) << c.label;
+        EXPECT_EQ(command->commandLine(), c.commandLine) << c.label;
+    }
+}
+
+// A command bound again keeps nothing of the file it was bound to before.
+TEST(BindToFile, RebindingGivesWhatAFreshCommandGives) {
+    for (const BindCase& earlier : kCases) {
+        for (const BindCase& c : kCases) {
+            if (earlier.command != c.command && (earlier.command == L"run" || c.command == L"run")) continue;
+            auto command = makeCommand(c.command);
+            command->bindToFile(kGoExe, earlier.file);
+            EXPECT_EQ(command->bindToFile(kGoExe, c.file), c.bound) << earlier.label << " then " << c.label;
+            EXPECT_EQ(command->gopath(), c.gopath) << earlier.label << " then " << c.label;
+            EXPECT_EQ(command->package(), c.package) << earlier.label << " then " << c.label;
+            EXPECT_EQ(command->commandLine(), c.commandLine) << earlier.label << " then " << c.label;
+        }
+    }
+}
+
+TEST(ComposeCommandLine, ArgumentsBetweenExecutableAndSubCommand) {
+    goCommand command(L"test", L"-v");
+    ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\a.go"));
+    EXPECT_EQ(command.commandLine(), kGoExe + L" -v test p");
+    goCommand quoted(L"fmt", L"");
+    ASSERT_TRUE(quoted.bindToFile(L"\"C:\\Program Files\\Go\\bin\\go.exe\"", L"C:\\g\\src\\p\\a.go"));
+    EXPECT_EQ(quoted.commandLine(), L"\"C:\\Program Files\\Go\\bin\\go.exe\" fmt p");
+}
+
+TEST(GoCommandState, NothingRunMeansNoExitCodeAndNoOutput) {
+    goCommand command(L"fmt", L"");
+    ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\a.go"));
+    EXPECT_EQ(command.exitCode(), -1);
+    EXPECT_FALSE(command.hasStdout());
+    EXPECT_FALSE(command.hasStderr());
+}
+
+}  // namespace
