@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build prefix go demo test test-win32 test-x64 test-native fuzz bench dist clean
+.PHONY: all setup configure build prefix go demo test test-win32 test-x64 test-native test-dist fuzz bench dist clean
 
 all: build
 
@@ -33,7 +33,7 @@ demo: build prefix go
 
 # The whole suite: the 32-bit DLL, the 64-bit DLL, and the pure logic natively with sanitizers
 # plus a short run of every fuzz target.
-test: test-win32 test-x64 test-native
+test: test-win32 test-x64 test-native test-dist
 
 test-win32: build prefix go
 	ctest --test-dir $(BUILD) -j$(CTEST_JOBS) --output-on-failure
@@ -54,6 +54,11 @@ bench: configure prefix
 dist: setup
 	@bash tools/dist.sh
 
+# The packages, unpacked and checked, once both builds have passed their suites.
+test-dist: test-win32 test-x64
+	@bash tools/dist.sh
+
 clean:
 	-@bash tools/wine-prefix.sh $(BUILD) stop 2>/dev/null
+	-@bash tools/wine-prefix.sh build-x64 stop 2>/dev/null
 	rm -rf $(BUILD) build-x64 build-native dist

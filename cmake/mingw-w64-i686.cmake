@@ -9,3 +9,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/${KELTO_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# What tests/plugin/plugin/check-dll.sh reads the DLL with, and the machine it expects.
+set(KELTO_OBJDUMP ${KELTO_TRIPLE}-objdump)
+set(KELTO_PE_ARCH i386)

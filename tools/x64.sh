@@ -1,4 +1,49 @@
 #!/usr/bin/env bash
-# The 64-bit Kelto.dll: build and test it under wine64.   x64.sh test
+# The 64-bit Kelto.dll in build-x64/ (preset x64), its tests under wine64.
+#   x64.sh build   configure when needed, then build
+#   x64.sh test    build, make the win64 prefix once, run the whole ctest suite
+# The e2e test runs the windows/386 go.exe that tools/build-go-windows.sh makes in build/go
+# (KELTO_GO_DIR): a 64-bit plugin starting a 32-bit go.exe is what a 64-bit editor does too.
 set -euo pipefail
-echo "x64: not built yet"
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=build-x64
+go_dir=${KELTO_GO_DIR:-build/go}
+jobs=${JOBS:-$(nproc)}
+ctest_jobs=${CTEST_JOBS:-$(n=$(nproc); [ "$n" -gt 8 ] && n=8; echo "$n")}
+
+bash tools/setup.sh
+
+build_x64() {
+  [ -f "$build/CMakeCache.txt" ] || cmake --preset x64 >/dev/null
+  cmake --build "$build" -j"$jobs"
+}
+
+# The toolchain tree is shared read-only; the build caches go.exe writes stay per build tree, so
+# the two suites may run at the same time under their own wineservers.
+link_go() {
+  bash tools/build-go-windows.sh "$go_dir"
+  local goroot
+  mkdir -p "$build/go"
+  goroot=$(realpath --relative-to="$build/go" "$go_dir/goroot")
+  if [ "$(readlink "$build/go/goroot" 2>/dev/null)" != "$goroot" ]; then
+    rm -f "$build/go/goroot"
+    ln -s "$goroot" "$build/go/goroot"
+  fi
+}
+
+case ${1:-test} in
+  build)
+    build_x64
+    ;;
+  test)
+    build_x64
+    link_go
+    bash tools/wine-prefix.sh "$build"
+    ctest --test-dir "$build" -j"$ctest_jobs" --output-on-failure
+    ;;
+  *)
+    echo "usage: x64.sh build|test" >&2
+    exit 2
+    ;;
+esac

@@ -72,8 +72,12 @@ static_assert(offsetof(FuncItem, commandId) == 136, "FuncItem command id offset"
 static_assert(offsetof(FuncItem, checkMarkAtStart) == 140, "FuncItem check mark offset");
 static_assert(offsetof(FuncItem, shortcut) == 144, "FuncItem shortcut offset");
 static_assert(offsetof(SCNotification, position) == 24 && offsetof(SCNotification, ch) == 32, "SCNotification");
-static_assert(sizeof(Sci_TextRange) == 16, "Sci_TextRange size");
-static_assert(sizeof(tTbData) == 80, "tTbData size");
+// long stays 32-bit on 64-bit Windows: the positions keep their size, the pointer grows.
+static_assert(sizeof(Sci_TextRange) == 16 && offsetof(Sci_TextRange, lpstrText) == 8, "Sci_TextRange");
+static_assert(offsetof(NotifyHeader, code) == 16, "NotifyHeader code offset");
+static_assert(sizeof(tTbData) == 72, "tTbData size");
+static_assert(offsetof(tTbData, hIconTab) == 24 && offsetof(tTbData, rcFloat) == 40, "tTbData offsets");
+static_assert(offsetof(tTbData, iPrevCont) == 56 && offsetof(tTbData, pszModuleName) == 64, "tTbData offsets");
 #else
 static_assert(sizeof(NppData) == 12, "NppData size");
 static_assert(sizeof(FuncItem) == 144, "FuncItem size");
