@@ -268,10 +268,13 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         result = TRUE;
         break;
     }
-    case NPPM_GETFULLCURRENTPATH:
-        copyText(reinterpret_cast<wchar_t*>(lParam), wParam, current_ >= 0 ? current().path : std::wstring());
+    case NPPM_GETFULLCURRENTPATH: {
+        const std::wstring path = current_ >= 0 ? current().path : std::wstring();
+        if (refuseLongPaths && path.size() >= wParam) break;  // FALSE, nothing copied
+        copyText(reinterpret_cast<wchar_t*>(lParam), wParam, path);
         result = TRUE;
         break;
+    }
     case NPPM_GETPLUGINSCONFIGDIR:
         copyText(reinterpret_cast<wchar_t*>(lParam), wParam, configDirectory);
         result = TRUE;
@@ -452,6 +455,14 @@ LRESULT StandInEditor::messageProc(UINT message, WPARAM wParam, LPARAM lParam) c
 }
 
 BOOL StandInEditor::isUnicode() const { return isUnicode_(); }
+
+void StandInEditor::pumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
 
 void StandInEditor::unload() {
     if (module_ == nullptr) return;

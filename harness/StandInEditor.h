@@ -60,6 +60,9 @@ public:
     size_t documentCount() const { return documents_.size(); }
     std::wstring configDirectory;   // what NPPM_GETPLUGINSCONFIGDIR answers
     int openFileNamesLimit = -1;    // >= 0: NPPM_GETOPENFILENAMES copies at most this many names
+    // NPPM_GETFULLCURRENTPATH with a path that does not fit the plugin's buffer: cut to fit (false),
+    // or answer FALSE and leave the buffer as it was (true). Either way no unit past the buffer.
+    bool refuseLongPaths = false;
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
@@ -75,6 +78,8 @@ public:
     LRESULT messageProc(UINT message, WPARAM wParam, LPARAM lParam) const;
     BOOL isUnicode() const;
     void unload();
+    // The editor's message loop between two requests: dispatches what waits (painting included).
+    static void pumpMessages();
 
     // What the plugin asked for.
     std::vector<LoggedMessage> log;

@@ -7,10 +7,11 @@
 
 namespace {
 
-// A converted copy of the text; empty when the copy or the conversion runs out of memory.
+// A converted copy of the text up to its first NUL, where the edit control would end it anyway,
+// so that the cut text still ends in its line end; empty when memory runs out.
 std::wstring convertedCopy(const std::wstring& text) noexcept {
     try {
-        std::wstring copy(text);
+        std::wstring copy(text, 0, text.find(L'\0'));
         convertLineEnds(copy);
         return copy;
     } catch (...) {

@@ -68,7 +68,15 @@ INT_PTR CALLBACK StaticDialog::dialogRouter(HWND window, UINT message, WPARAM wP
         }
         auto* dialog = reinterpret_cast<StaticDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (dialog == nullptr) return FALSE;
-        return dialog->dialogProc(message, wParam, lParam);
+        const INT_PTR result = dialog->dialogProc(message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            // Destroyed by someone else (its owner, the editor's docking panel): the object lets go
+            // of it, so that the next show makes a new one and nothing touches the stale handle.
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            SendMessageW(dialog->parent_, NPPM_MODELESSDIALOG, MODELESSDIALOGREMOVE, reinterpret_cast<LPARAM>(window));
+            dialog->self_ = nullptr;
+        }
+        return result;
     } catch (...) {
         return FALSE;
     }

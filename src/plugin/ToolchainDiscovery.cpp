@@ -51,7 +51,11 @@ void discoverToolchain(HWND owner, std::wstring& goExePath, bool& goAvailable) {
     };
     for (const auto& source : sources) {
         SetLastError(ERROR_SUCCESS);  // so the code looked at below is the one this read left
-        if (GetEnvironmentVariableW(source.variable, variable.get(), kEnvVarUnits) == 0) continue;
+        const DWORD units = GetEnvironmentVariableW(source.variable, variable.get(), kEnvVarUnits);
+        if (units == 0) continue;
+        // A value that does not fit the buffer is not in it (its content is undefined); it could
+        // not be joined into 260 units either.
+        if (units >= kEnvVarUnits) return;
         if (PathCombineW(path.get(), variable.get(), source.executable) == nullptr) return;
         PathQuoteSpacesW(path.get());  // result deliberately ignored: an unquoted path is kept as it is
         goExePath = path.get();
