@@ -1,8 +1,11 @@
 // Throughput of ProcessRunner capturing 64 MiB on standard output and 64 MiB on standard error at
-// once from child.exe, against a minimal reader over the same child in the same run: two raw
-// pipes, a thread per pipe doing 4096-byte ReadFile calls, no decoding. Prints MiB/s of both and
-// the ratio runner/reference for each round and the median of the rounds.
-//   bench_process [rounds]     (default 5)
+// once from child.exe, from start until both decoded texts are in hand, against a minimal reader
+// over the same child in the same run: two raw pipes, a thread per pipe doing 4096-byte ReadFile
+// calls, no decoding. Prints MiB/s of both and
+// the ratio runner/reference for each round, then the median of the rounds' ratios, which decides
+// (Wine's pipe throughput swings twofold from one run to the next on a shared machine, so one pair
+// of runs says little), and the ratio of the best rounds.
+//   bench_process [rounds]     (default 15)
 
 #include "ChildPattern.h"
 #include "process/ProcessRunner.h"
@@ -98,7 +101,8 @@ bool matchesPattern(const std::wstring& text, bool onStderr) {
     return true;
 }
 
-// The runner over the same child, as the plugin calls it. Returns seconds, or -1.
+// The runner over the same child, as the plugin calls it, up to both texts in hand. Returns
+// seconds, or -1.
 double runRunner(const std::wstring& commandLine) {
     LARGE_INTEGER begin, end;
     QueryPerformanceCounter(&begin);
@@ -107,11 +111,9 @@ double runRunner(const std::wstring& commandLine) {
     {
         ProcessRunner runner(commandLine, L"");
         complete = runner.start() && runner.waitFor(INFINITE) && runner.collectOutput();
+        out = runner.stdoutText();
+        err = runner.stderrText();
         QueryPerformanceCounter(&end);
-        if (complete) {
-            out = runner.stdoutText();
-            err = runner.stderrText();
-        }
     }
     if (!complete || !matchesPattern(out, false) || !matchesPattern(err, true)) {
         std::printf("runner: run incomplete or output differs (%zu + %zu units)\n", out.size(), err.size());
@@ -129,14 +131,15 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const std::wstring commandLine = childCommandLine();
     const double mebibytes = 2.0 * static_cast<double>(kStreamBytes) / kMiB;
     std::printf("capturing %.0f MiB on stdout and %.0f MiB on stderr at once, %d rounds\n", mebibytes / 2,
                 mebibytes / 2, rounds);
     std::vector<double> ratios;
+    double bestReference = 0, bestRunner = 0;  // seconds
     for (int round = 0; round < rounds; ++round) {
-        // Alternate the order so neither side always runs on a warmer machine.
+        // Alternate the order so neither side always follows the other's clean-up.
         double reference = 0, runner = 0;
         if (round % 2 == 0) {
             reference = runReference(commandLine);
@@ -149,13 +152,17 @@ int main(int argc, char** argv) {
         }
         Sleep(kSettleMs);
         if (reference <= 0 || runner <= 0) return 1;
-        const double ratio = reference / runner;
-        ratios.push_back(ratio);
-        std::printf("round %d: reference %7.1f MiB/s, runner %7.1f MiB/s, ratio runner/reference %.2f\n", round + 1,
-                    mebibytes / reference, mebibytes / runner, ratio);
+        bestReference = round == 0 ? reference : std::min(bestReference, reference);
+        bestRunner = round == 0 ? runner : std::min(bestRunner, runner);
+        ratios.push_back(reference / runner);
+        std::printf("round %d: reference %6.1f MiB/s, runner %6.1f MiB/s, ratio runner/reference %.2f\n", round + 1,
+                    mebibytes / reference, mebibytes / runner, reference / runner);
+        std::fflush(stdout);
     }
     const double result = median(ratios);
-    std::printf("median ratio runner/reference: %.2f (target at least 0.80): %s\n", result,
+    std::printf("median of the rounds' ratios runner/reference: %.2f (target at least 0.80): %s\n", result,
                 result >= 0.8 ? "met" : "NOT MET");
+    std::printf("best rounds: reference %.1f MiB/s, runner %.1f MiB/s, ratio %.2f\n", mebibytes / bestReference,
+                mebibytes / bestRunner, bestReference / bestRunner);
     return result >= 0.8 ? 0 : 2;
 }

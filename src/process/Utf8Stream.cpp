@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -10,6 +12,9 @@ namespace {
 constexpr size_t kSliceBytes = 1 << 20;
 // How far back a safe cut is looked for; ordinary text has one within three bytes.
 constexpr size_t kSafeCutSearch = 64;
+
+// How many ASCII bytes in a row end a piece handed to the system's conversion.
+constexpr size_t kAsciiRun = 32;
 
 // Bytes a sequence with this lead byte occupies; invalid leads stand alone.
 size_t sequenceLength(unsigned char lead) {
@@ -19,37 +24,77 @@ size_t sequenceLength(unsigned char lead) {
     return 1;
 }
 
-// Decodes bytes that end at a safe cut; UTF-8 never gives more units than bytes.
-void decodeComplete(const char* bytes, size_t count, std::wstring& text) {
-    while (count > 0) {
-        size_t slice = std::min(count, kSliceBytes);
-        if (slice < count) slice = utf8SafeCut(bytes, slice);
-        const size_t start = text.size();
-        text.resize(start + slice);
-        const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(slice), &text[start],
-                                              static_cast<int>(slice));
-        text.resize(start + static_cast<size_t>(std::max(units, 0)));
-        bytes += slice;
-        count -= slice;
+// A decoder may treat a short rest of its input as one unfinished sequence (Wine turns "E2 41" at
+// the end into a single U+FFFD, but "E2 41 41" into U+FFFD A A), so a cut is safe only where no
+// lead byte close before it would reach past it, whatever bytes come between.
+bool isSafeCut(const unsigned char* data, size_t cut) {
+    for (size_t back = 1; back <= std::min<size_t>(3, cut); ++back) {
+        if (sequenceLength(data[cut - back]) > back) return false;
     }
+    return true;
+}
+
+// Widens the leading bytes below 0x80, eight at a time while it can, and returns how many.
+size_t widenAscii(const unsigned char* bytes, size_t count, wchar_t* units) {
+    size_t done = 0;
+    for (; done + 8 <= count; done += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + done, sizeof(word));
+        if (word & 0x8080808080808080ull) break;
+        for (size_t i = 0; i < 8; ++i) units[done + i] = bytes[done + i];
+    }
+    for (; done < count && bytes[done] < 0x80; ++done) units[done] = bytes[done];
+    return done;
+}
+
+// The end of a piece for the system's conversion that starts at a byte of 0x80 or more: the
+// first safe cut in front of a long run of ASCII, at most a slice on, or the end.
+size_t otherBytesEnd(const unsigned char* data, size_t from, size_t count) {
+    const size_t limit = count - from > kSliceBytes ? from + kSliceBytes : count;
+    size_t run = 0;
+    for (size_t at = from; at < limit; ++at) {
+        run = data[at] < 0x80 ? run + 1 : 0;
+        if (run < kAsciiRun) continue;
+        size_t cut = at + 1 - run;
+        while (!isSafeCut(data, cut)) ++cut;  // at most three steps: the run is ASCII
+        return cut;
+    }
+    if (limit == count) return count;
+    return from + utf8SafeCut(reinterpret_cast<const char*>(data + from), limit - from);
+}
+
+// Decodes bytes that end at a safe cut; UTF-8 never gives more units than bytes. Runs of ASCII
+// are widened here, which is all the system's conversion does with them, only faster; the other
+// bytes go to the system in pieces that begin and end at safe cuts.
+void decodeComplete(const char* bytes, size_t count, std::wstring& text) {
+    if (count == 0) return;
+    const size_t start = text.size();
+    text.resize(start + count);
+    wchar_t* units = &text[start];
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    size_t used = 0;
+    size_t written = 0;
+    while (used < count) {
+        const size_t ascii = widenAscii(data + used, count - used, units + written);
+        used += ascii;
+        written += ascii;
+        if (used == count) break;
+        const size_t end = otherBytesEnd(data, used, count);
+        const int piece = static_cast<int>(end - used);
+        const int decoded = MultiByteToWideChar(CP_UTF8, 0, bytes + used, piece, units + written, piece);
+        written += static_cast<size_t>(std::max(decoded, 0));
+        used = end;
+    }
+    text.resize(start + written);
 }
 
 }  // namespace
 
 size_t utf8SafeCut(const char* bytes, size_t count) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    // A decoder may treat a short rest of its input as one unfinished sequence (Wine turns "E2 41"
-    // at the end into a single U+FFFD, but "E2 41 41" into U+FFFD A A), so a cut is safe only
-    // where no lead byte close before it would reach past it, whatever bytes come between.
-    auto safe = [data](size_t cut) {
-        for (size_t back = 1; back <= std::min<size_t>(3, cut); ++back) {
-            if (sequenceLength(data[cut - back]) > back) return false;
-        }
-        return true;
-    };
     const size_t lowest = count > kSafeCutSearch ? count - kSafeCutSearch : 0;
     for (size_t cut = count; cut >= lowest; --cut) {
-        if (safe(cut)) return cut;
+        if (isSafeCut(data, cut)) return cut;
         if (cut == 0) break;
     }
     for (size_t back = 3; back >= 1; --back) {

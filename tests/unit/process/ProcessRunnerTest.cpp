@@ -77,9 +77,9 @@ TEST(RunnerLimit, ChildStillRunningAtTheLimitIsTerminated) {
 }
 
 TEST(RunnerLimit, LimitCountsFromTheWaitCall) {
-    ProcessRunner runner(childCommandLine({L"sleep:2500"}), testProgramDirectory());
+    ProcessRunner runner(childCommandLine({L"sleep:3000"}), testProgramDirectory());
     ASSERT_TRUE(runner.start());
-    Sleep(1500);  // the child has a second left when the wait begins
+    Sleep(2500);  // a limit counted from start would be over; the child has half a second left
     EXPECT_TRUE(runner.waitFor(2000));
     EXPECT_EQ(runner.exitCode(), 0u);
 }

@@ -52,6 +52,16 @@ TEST(RunnerLargeOutput, OneStreamFarBeyondAPipeWhileTheOtherStaysSilent) {
     }
 }
 
+TEST(RunnerLargeOutput, MultiByteCharactersAcrossEveryInternalBoundaryDecodeWhole) {
+    // Megabytes of 3- and 4-byte sequences: however the reads and blocks fall, some split one.
+    const ChildRun run = runChild({L"outhex:E282AC*1500000", L"outhex:F09F9880*300000", L"errhex:C3A9*1000000"}, 60000);
+    ASSERT_TRUE(run.waited);
+    std::wstring smileys;
+    for (int i = 0; i < 300000; ++i) smileys += L"\U0001F600";
+    EXPECT_TRUE(sameText(run.out, std::wstring(1500000, L'\u20AC') + smileys));
+    EXPECT_TRUE(sameText(run.err, std::wstring(1000000, L'\u00E9')));
+}
+
 // --- The decoder: pieces decode exactly as the whole stream does -----------------------------
 
 std::wstring wholeDecode(const std::string& bytes) {
@@ -109,11 +119,21 @@ TEST(Utf8StreamDecoder, EveryTwoPieceCutDecodesAsTheWholeStream) {
 TEST(Utf8StreamDecoder, RandomBytesInRandomPiecesDecodeAsTheWholeStream) {
     const std::string alphabet("A\n\0\x80\x8F\x90\x9F\xA0\xA9\xBF\xC0\xC2\xC3\xDF\xE0\xE2\xED\xEF\xF0\xF4\xF5\xFF", 22);
     std::mt19937 random(20240611);
-    for (int round = 0; round < 300; ++round) {
-        std::string bytes(1 + random() % 80, '\0');
-        for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    for (int round = 0; round < 400; ++round) {
+        // Single bytes of the alphabet between runs of ASCII long enough to be widened apart.
+        std::string bytes;
+        while (bytes.size() < static_cast<size_t>(20 + round % 200)) {
+            if (random() % 4 == 0) {
+                bytes.append(random() % 48, static_cast<char>('a' + random() % 26));
+            } else {
+                bytes += alphabet[random() % alphabet.size()];
+            }
+        }
         std::vector<size_t> cuts;
-        for (size_t at = 1 + random() % 5; at < bytes.size(); at += 1 + random() % 5) cuts.push_back(at);
+        for (size_t at = 1 + random() % 9; at < bytes.size(); at += 1 + random() % (round % 2 ? 5 : 90)) {
+            cuts.push_back(at);
+        }
+        ASSERT_EQ(decodeInPieces(bytes, {}), wholeDecode(bytes)) << "round " << round << ", one piece";
         ASSERT_EQ(decodeInPieces(bytes, cuts), wholeDecode(bytes)) << "round " << round;
     }
 }
