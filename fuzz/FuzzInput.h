@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Aborts naming the property; libFuzzer then saves the input as a crash artifact.
 #define FUZZ_CHECK(condition)                                                                  \
@@ -19,6 +20,17 @@
     } while (0)
 
 namespace fuzzinput {
+
+// The pieces joined with the separator between them: the inverse of splitText.
+inline std::wstring join(const std::vector<std::wstring>& pieces, std::wstring_view separator) {
+    std::wstring text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i != 0) text += separator;
+        text += pieces[i];
+    }
+    return text;
+}
+
 
 // UTF-8 sequences give their code point (encoded surrogates included, so lone surrogates occur); a
 // code point above U+FFFF gives a surrogate pair, as on Windows, whatever the width of wchar_t here;

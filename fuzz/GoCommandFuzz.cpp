@@ -23,15 +23,6 @@ std::unique_ptr<goCommand> makeCommand(size_t pick) {
     return std::make_unique<goCommand>(name, (pick & 4u) != 0 ? L"-v" : L"");
 }
 
-std::wstring join(const std::vector<std::wstring>& pieces, std::wstring_view separator) {
-    std::wstring text;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i != 0) text += separator;
-        text += pieces[i];
-    }
-    return text;
-}
-
 struct Outcome {
     bool bound;
     std::wstring directory, gopath, package, commandLine;
@@ -76,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<std::wstring> before(components.begin(), components.begin() + static_cast<ptrdiff_t>(src));
         const std::vector<std::wstring> behind(
             components.begin() + static_cast<ptrdiff_t>(std::min(src + 1, components.size())), components.end());
-        const std::wstring gopath = join(before, L"\\");
-        const std::wstring package = join(behind, L"\\");
+        const std::wstring gopath = fuzzinput::join(before, L"\\");
+        const std::wstring package = fuzzinput::join(behind, L"\\");
         const bool derivable = src < components.size() && !before.empty() && !gopath.empty() && !package.empty();
         FUZZ_CHECK(fresh.bound == derivable);
         if (fresh.bound) {

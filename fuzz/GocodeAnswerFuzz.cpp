@@ -12,19 +12,10 @@
 
 namespace {
 
-std::wstring join(const std::vector<std::wstring>& pieces, std::wstring_view separator) {
-    std::wstring text;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i != 0) text += separator;
-        text += pieces[i];
-    }
-    return text;
-}
-
 void checkSplitRoundTrip(const std::wstring& text, std::wstring_view separator) {
     const std::vector<std::wstring> pieces = splitText(text, separator);
     FUZZ_CHECK(!pieces.empty());
-    FUZZ_CHECK(join(pieces, separator) == text);
+    FUZZ_CHECK(fuzzinput::join(pieces, separator) == text);
     for (const std::wstring& piece : pieces) FUZZ_CHECK(piece.find(separator) == std::wstring::npos);
 }
 
