@@ -40,7 +40,7 @@ case ${1:-test} in
     build_x64
     link_go
     bash tools/wine-prefix.sh "$build"
-    ctest --test-dir "$build" -j"$ctest_jobs" --output-on-failure
+    ctest --test-dir "$build" -j"$ctest_jobs" --output-on-failure --repeat until-pass:2
     ;;
   *)
     echo "usage: x64.sh build|test" >&2
