@@ -10,7 +10,8 @@
 
 class ByteBlocks {
 public:
-    // Where the next count bytes (at most a block) may be written; commit says how many were.
+    // Where the next count bytes (at most a block) may be written, in a new block when the last is
+    // full; commit says how many were.
     char* room(size_t count);
     void commit(size_t count) { blocks_.back().used += count; }
     // Takes over the other's blocks, after its own.

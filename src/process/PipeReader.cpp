@@ -48,8 +48,7 @@ DWORD WINAPI PipeReader::readLoop(void* reader) {
 
 void PipeReader::read() {
     // Reads land in one small buffer that stays in the cache and are then copied on: reading
-    // straight into fresh block memory makes every read fault its pages in first, which under
-    // Wine slows the reads down by a quarter.
+    // straight into fresh block memory measured markedly slower under Wine.
     char buffer[kReadBytes];
     bool keeping = true;  // false once no more memory is had; the pipe is drained all the same
     while (!stopping_.load()) {

@@ -13,6 +13,8 @@ constexpr size_t kSliceBytes = 1 << 20;
 // How far back a safe cut is looked for; ordinary text has one within three bytes.
 constexpr size_t kSafeCutSearch = 64;
 
+// Bytes of a piece joined to what was held back from the one before.
+constexpr size_t kJoinBytes = 4 * kSafeCutSearch;
 // How many ASCII bytes in a row end a piece handed to the system's conversion.
 constexpr size_t kAsciiRun = 32;
 
@@ -106,11 +108,28 @@ size_t utf8SafeCut(const char* bytes, size_t count) {
 void Utf8StreamDecoder::append(const char* bytes, size_t count, std::wstring& text) {
     if (count == 0) return;
     if (!held_.empty()) {
+        // The held bytes are finished by the first few of the piece; only those are joined to them.
+        const size_t head = std::min(count, kJoinBytes);
         joined_.assign(held_);
-        joined_.append(bytes, count);
-        held_.clear();
-        bytes = joined_.data();
-        count = joined_.size();
+        joined_.append(bytes, head);
+        const size_t cut = utf8SafeCut(joined_.data(), joined_.size());
+        if (head == count) {
+            decodeComplete(joined_.data(), cut, text);
+            held_.assign(joined_.data() + cut, joined_.size() - cut);
+            return;
+        }
+        if (cut >= held_.size()) {
+            decodeComplete(joined_.data(), cut, text);
+            bytes += cut - held_.size();
+            count -= cut - held_.size();
+            held_.clear();
+        } else {
+            joined_.assign(held_);  // no safe cut near: a long run of lead bytes; join it all
+            joined_.append(bytes, count);
+            held_.clear();
+            bytes = joined_.data();
+            count = joined_.size();
+        }
     }
     const size_t cut = utf8SafeCut(bytes, count);
     decodeComplete(bytes, cut, text);

@@ -16,7 +16,7 @@ public:
 
 private:
     std::string held_;    // the bytes after the last safe cut, a few at most
-    std::string joined_;  // scratch: the held bytes followed by the next piece
+    std::string joined_;  // scratch: the held bytes followed by the start of the next piece
 };
 
 // The longest prefix of the bytes that decodes the same whatever follows it: none of its last

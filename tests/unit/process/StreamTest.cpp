@@ -121,8 +121,11 @@ TEST(Utf8StreamDecoder, RandomBytesInRandomPiecesDecodeAsTheWholeStream) {
     std::mt19937 random(20240611);
     for (int round = 0; round < 400; ++round) {
         // Single bytes of the alphabet between runs of ASCII long enough to be widened apart.
+        // Every fourth round is long and cut in long pieces, so held bytes meet pieces longer
+        // than what is joined to them.
+        const bool longRound = round % 4 == 3;
         std::string bytes;
-        while (bytes.size() < static_cast<size_t>(20 + round % 200)) {
+        while (bytes.size() < static_cast<size_t>(longRound ? 3000 : 20 + round % 200)) {
             if (random() % 4 == 0) {
                 bytes.append(random() % 48, static_cast<char>('a' + random() % 26));
             } else {
@@ -130,7 +133,8 @@ TEST(Utf8StreamDecoder, RandomBytesInRandomPiecesDecodeAsTheWholeStream) {
             }
         }
         std::vector<size_t> cuts;
-        for (size_t at = 1 + random() % 9; at < bytes.size(); at += 1 + random() % (round % 2 ? 5 : 90)) {
+        const size_t step = longRound ? 700 : round % 2 ? 5 : 90;
+        for (size_t at = 1 + random() % 9; at < bytes.size(); at += 1 + random() % step) {
             cuts.push_back(at);
         }
         ASSERT_EQ(decodeInPieces(bytes, {}), wholeDecode(bytes)) << "round " << round << ", one piece";
