@@ -21,7 +21,7 @@ add_link_options(-fsanitize=address,undefined)
 set(kelto_pure_sources
   src/text/Text.cpp
   src/output/LineEnds.cpp
-  src/gocmd/goCommand.cpp
+  src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
   tests/native/goCommandActsNative.cpp)

@@ -5,7 +5,7 @@
 
 #include "FuzzInput.h"
 
-#include "gocmd/goCommand.h"
+#include "gocmd/CommandModel.h"
 #include "text/Text.h"
 
 #include <algorithm>

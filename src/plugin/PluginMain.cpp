@@ -2,7 +2,7 @@
 // Each export forwards inside a catch-all, so no exception ever reaches the editor.
 
 #include "completion/goCompleter.h"
-#include "gocmd/GoCommands.h"
+#include "gocmd/CommandDriver.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
 #include "plugin/CommandTable.h"

@@ -1,8 +1,8 @@
-// goCommand's acting half for the native build. The real one (goCommandRun.cpp) reads and sets the
+// goCommand's acting half for the native build. The real one (CommandExecution.cpp) reads and sets the
 // editor process's environment with Win32; natively nothing is run, but goCommand's virtual table
 // still names prepareEnvironment, so it is defined here and reaching it is a fault.
 
-#include "gocmd/goCommand.h"
+#include "gocmd/CommandModel.h"
 
 #include <cstdio>
 #include <cstdlib>

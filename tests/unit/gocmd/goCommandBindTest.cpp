@@ -1,7 +1,7 @@
 // goCommand and goRUN bound to a file, natively: directory, GOPATH tree, package and command line,
 // including texts with surrogate units and a command bound twice.
 
-#include "gocmd/goCommand.h"
+#include "gocmd/CommandModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // goCommand and goRUN acting on the editor process: GOPATH and starting the child.
-#include "gocmd/goCommand.h"
+#include "gocmd/CommandModel.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The four go menu commands and their driver. The shell hands in the process-wide state they use.
 
-#include "gocmd/goCommand.h"
+#include "gocmd/CommandModel.h"
 #include "host/NppRecords.h"
 
 #include <string>

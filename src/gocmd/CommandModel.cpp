@@ -1,4 +1,4 @@
-#include "gocmd/goCommand.h"
+#include "gocmd/CommandModel.h"
 
 #include "text/Text.h"
 

@@ -1,5 +1,5 @@
 // The parts of goCommand that touch the editor process: its environment and the child it starts.
-#include "gocmd/goCommand.h"
+#include "gocmd/CommandModel.h"
 
 #include "process/ProcessRunner.h"
 

@@ -1,4 +1,4 @@
-#include "gocmd/GoCommands.h"
+#include "gocmd/CommandDriver.h"
 
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
