@@ -1,7 +1,11 @@
 // Toolchain discovery through the real Kelto.dll: which go executable the go commands then run,
 // read back as the head of the command line in the output window.
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +84,7 @@ TEST_F(DiscoveryTest, GobinAndGorootAsTheyAreGiven) {
 }
 
 TEST_F(DiscoveryTest, GoExeOnPathIsProbedOnceWithoutMessage) {
-    env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    env.set(L"PATH", fixturesDirectory() + L"\\gobin;" + systemPath);
     MessageBoxWatcher watcher({L"Configuration error", L"Error"});
     EXPECT_EQ(goExecutable(), L"go.exe");
     editor.setInfo();  // a second setInfo does not look again
@@ -104,7 +108,7 @@ TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
 }
 
 TEST_F(DiscoveryTest, DiscoveryWaitsForSetInfo) {
-    env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    env.set(L"PATH", fixturesDirectory() + L"\\gobin;" + systemPath);
     ASSERT_TRUE(editor.load());
     EXPECT_TRUE(readFakeToolLog(logPath).empty()) << "nothing runs under the loader lock";
     editor.unload();

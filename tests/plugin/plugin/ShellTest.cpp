@@ -1,4 +1,6 @@
 // The plugin shell through the real Kelto.dll in the stand-in editor.
+#include "EnvironmentGuard.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
 
 #include <gtest/gtest.h>
