@@ -9,7 +9,7 @@ int runGoCommand(goCommand& command, const GoCommandContext& context) {
     if (!host.isGoFile()) return 0;
     host.saveAllFiles();
     const std::wstring path = host.currentFilePath();
-    context.outputWindow.showDialog(context.hostData.mainWindow, kShowOutputCommandIndex);
+    context.outputWindow.showDialog(context.hostData.mainWindow, context.showOutputCommandIndex);
 
     if (!command.bindToFile(context.goExePath, path)) {
         context.outputWindow.setText(command.commandLine());

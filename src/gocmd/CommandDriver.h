@@ -13,6 +13,7 @@ struct GoCommandContext {
     const std::wstring& goExePath;
     bool goAvailable;
     CmdDlg& outputWindow;
+    int showOutputCommandIndex;  // the menu entry of the output window, its dlgID when it docks
 };
 
 // Saves, shows the output window, runs the command and shows what it printed; 1 when it ran.
@@ -22,6 +23,3 @@ void goFmtCommand(const GoCommandContext& context);
 void goTestCommand(const GoCommandContext& context);
 void goInstallCommand(const GoCommandContext& context);
 void goRunCommand(const GoCommandContext& context);
-
-// The index of "show output window" in the command table, which the docking manager gets as dlgID.
-constexpr int kShowOutputCommandIndex = 6;

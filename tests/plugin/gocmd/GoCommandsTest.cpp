@@ -90,6 +90,7 @@ TEST_F(GoCommandsTest, EveryGoCommandRunsItsOwnCommandLine) {
     }
     // One window, registered once, shown for every command.
     EXPECT_EQ(editor.count(NPPM_DMMREGASDCKDLG), 1);
+    EXPECT_EQ(editor.messages(NPPM_DMMREGASDCKDLG).at(0).dock.dlgID, 6) << "the menu entry that shows it";
     EXPECT_EQ(editor.count(NPPM_DMMSHOW), 4);
     const auto modeless = editor.messages(NPPM_MODELESSDIALOG);
     ASSERT_EQ(modeless.size(), 1u);
