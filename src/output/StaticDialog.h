@@ -10,7 +10,7 @@ public:
     ~StaticDialog() override;
 
     // Creates the dialog owned by the parent window and announces it to the editor as modeless.
-    virtual void create(int dialogId, bool isRTL = false);
+    virtual void create(int dialogId);
     virtual bool isCreated() const { return self_ != nullptr; }
 
 protected:
@@ -18,5 +18,4 @@ protected:
 
 private:
     static INT_PTR CALLBACK dialogRouter(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND createRightToLeft(int dialogId);
 };
