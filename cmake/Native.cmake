@@ -24,6 +24,12 @@ set(kelto_pure_sources
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
+  src/lsp/Framing.cpp
+  src/lsp/JsonRpc.cpp
+  src/lsp/Positions.cpp
+  src/lsp/Answers.cpp
+  src/lsp/Workspace.cpp
+  src/lsp/Documents.cpp
   tests/native/goCommandActsNative.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
@@ -57,6 +63,10 @@ kelto_native_test(native_completion
   tests/unit/completion/GocodeAnswerTest.cpp
   tests/unit/completion/CompletionScanTest.cpp)
 kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
+kelto_native_test(native_lsp
+  tests/unit/lsp/FramingTest.cpp
+  tests/unit/lsp/PositionsTest.cpp
+  tests/unit/lsp/AnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
@@ -82,6 +92,7 @@ kelto_fuzz_target(call_tip CallTipFuzz.cpp)
 kelto_fuzz_target(word_prefix WordPrefixFuzz.cpp)
 kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
 kelto_fuzz_target(go_command GoCommandFuzz.cpp)
+kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)
