@@ -57,8 +57,14 @@ bool signatureCallTip(const json& result, CallTip& tip) {
     if (label == nullptr || !label->is_string() || label->get_ref<const std::string&>().empty()) return false;
     tip = CallTip{label->get<std::string>()};
 
+    // The signature's own index first, then the answer's; neither given means the first (a
+    // server writing Go's omitempty leaves a 0 out). One out of range highlights nothing.
     long long parameter = indexMember(signature, "activeParameter");
     if (parameter < 0) parameter = indexMember(result, "activeParameter");
+    if (parameter < 0 && findMember(signature, "activeParameter") == nullptr &&
+        findMember(result, "activeParameter") == nullptr) {
+        parameter = 0;
+    }
     const json* parameters = findMember(signature, "parameters");
     if (parameter < 0 || parameters == nullptr || !parameters->is_array() ||
         static_cast<size_t>(parameter) >= parameters->size()) {

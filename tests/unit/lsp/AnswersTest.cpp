@@ -59,6 +59,8 @@ TEST(AnswersTest, CallTipOfTheActiveSignature) {
             "activeSignature":1,"activeParameter":0})j", true, "g(x)", "x"},
         {"an active signature out of range is the first", R"j({"signatures":[{"label":"f()"}],"activeSignature":4})j",
          true, "f()", ""},
+        {"no active parameter given: the first", R"j({"signatures":[{"label":"Println(a ...any)",
+            "parameters":[{"label":"a ...any"}]}]})j", true, "Println(a ...any)", "a ...any"},
         {"no parameter: no highlight", R"j({"signatures":[{"label":"f()","parameters":[]}],"activeParameter":0})j",
          true, "f()", ""},
         {"a parameter index out of range", R"j({"signatures":[{"label":"f(a)","parameters":[{"label":"a"}]}],
