@@ -24,6 +24,7 @@ set(kelto_pure_sources
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
+  src/completion/EngineChoice.cpp
   src/lsp/Framing.cpp
   src/lsp/JsonRpc.cpp
   src/lsp/Positions.cpp
@@ -61,7 +62,8 @@ endfunction()
 
 kelto_native_test(native_completion
   tests/unit/completion/GocodeAnswerTest.cpp
-  tests/unit/completion/CompletionScanTest.cpp)
+  tests/unit/completion/CompletionScanTest.cpp
+  tests/unit/completion/EngineChoiceTest.cpp)
 kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
 kelto_native_test(native_lsp
   tests/unit/lsp/FramingTest.cpp
