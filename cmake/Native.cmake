@@ -23,7 +23,14 @@ set(kelto_pure_sources
   src/output/LineEnds.cpp
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
-  src/completion/CompletionScan.cpp)
+  src/completion/CompletionScan.cpp
+  src/completion/EngineChoice.cpp
+  src/lsp/Framing.cpp
+  src/lsp/JsonRpc.cpp
+  src/lsp/Positions.cpp
+  src/lsp/Answers.cpp
+  src/lsp/Workspace.cpp
+  src/lsp/Documents.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -54,8 +61,13 @@ endfunction()
 
 kelto_native_test(native_completion
   tests/unit/completion/GocodeAnswerTest.cpp
-  tests/unit/completion/CompletionScanTest.cpp)
+  tests/unit/completion/CompletionScanTest.cpp
+  tests/unit/completion/EngineChoiceTest.cpp)
 kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
+kelto_native_test(native_lsp
+  tests/unit/lsp/FramingTest.cpp
+  tests/unit/lsp/PositionsTest.cpp
+  tests/unit/lsp/AnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
@@ -81,6 +93,7 @@ kelto_fuzz_target(call_tip CallTipFuzz.cpp)
 kelto_fuzz_target(word_prefix WordPrefixFuzz.cpp)
 kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
 kelto_fuzz_target(go_command GoCommandFuzz.cpp)
+kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

@@ -8,6 +8,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <mutex>
+#include <atomic>
 #include <vector>
 
 struct StandInDocument {
@@ -94,7 +97,24 @@ public:
     void ready() { notify(NPPN_READY, mainWindow); }
     void shutdown() { notify(NPPN_SHUTDOWN, mainWindow); }
     void charAdded(int ch, bool inSecondView = false);
-    void notify(UINT code, HWND from, int ch = 0);
+    void notify(UINT code, HWND from, int ch = 0, UINT_PTR idFrom = 0);
+    // Buffer ids: stable per document, never 0.
+    intptr_t bufferId(int index) const { return documents_[static_cast<size_t>(index)].bufferId; }
+    // Makes the document current and tells the plugin (NPPN_BUFFERACTIVATED).
+    void activate(int index);
+    // The editor is about to close the document (NPPN_FILEBEFORECLOSE); the model keeps it.
+    void beforeClose(int index);
+    // Types text at the caret: each byte joins the document and its SCN_CHARADDED is sent.
+    void type(const std::string& bytes);
+    // Runs the message loop until done() holds or timeoutMs passed, waiting for messages in
+    // between (never spinning); answers done().
+    bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
+    // Editing-view messages beyond the records' set (published values).
+    static constexpr UINT kSciGetLength = 2006;
+    static constexpr UINT kSciGetText = 2182;
+    static constexpr UINT kSciCallTipSetHlt = 2204;
+    static constexpr UINT kNppnBufferActivated = 1000 + 10;
+    static constexpr UINT kNppnFileBeforeClose = 1000 + 3;
     void runCommand(int index);
     LRESULT messageProc(UINT message, WPARAM wParam, LPARAM lParam) const;
     BOOL isUnicode() const;
