@@ -30,7 +30,11 @@ set(kelto_pure_sources
   src/lsp/Positions.cpp
   src/lsp/Answers.cpp
   src/lsp/Workspace.cpp
-  src/lsp/Documents.cpp)
+  src/lsp/Documents.cpp
+  src/lsp/Locations.cpp
+  src/diagnostics/Diagnostics.cpp
+  src/hover/HoverText.cpp
+  src/definition/DefinitionAnswer.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -67,7 +71,12 @@ kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
 kelto_native_test(native_lsp
   tests/unit/lsp/FramingTest.cpp
   tests/unit/lsp/PositionsTest.cpp
-  tests/unit/lsp/AnswersTest.cpp)
+  tests/unit/lsp/AnswersTest.cpp
+  tests/unit/lsp/LocationsTest.cpp)
+kelto_native_test(native_lsp_features
+  tests/unit/diagnostics/DiagnosticsTest.cpp
+  tests/unit/hover/HoverTextTest.cpp
+  tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
@@ -94,6 +103,7 @@ kelto_fuzz_target(word_prefix WordPrefixFuzz.cpp)
 kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
 kelto_fuzz_target(go_command GoCommandFuzz.cpp)
 kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
+kelto_fuzz_target(lsp_features LspFeaturesFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

@@ -1,0 +1,86 @@
+#pragma once
+// The server's diagnostics for the documents open in the editor: read from publishDiagnostics,
+// turned into byte ranges of the document's text, kept per document with what is drawn of them,
+// moved with the edits made after they were drawn, and the message under a position. Pure C++.
+
+#include "lsp/Positions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class DiagnosticSeverity { kError = 1, kWarning = 2, kInformation = 3, kHint = 4 };
+
+struct ServerDiagnostic {
+    LspPosition start;
+    LspPosition end;
+    DiagnosticSeverity severity = DiagnosticSeverity::kError;
+    std::string message;
+};
+
+// The params of textDocument/publishDiagnostics: the document's address and its diagnostics, in
+// the server's order. An entry with no range or no message text is left out; no severity (or an
+// unknown one) counts as an error. False when there is no address or no list.
+bool readPublishedDiagnostics(const nlohmann::json& params, std::string& uri,
+                              std::vector<ServerDiagnostic>& diagnostics);
+
+// A diagnostic as a byte range [start, end) of the document's text.
+struct DiagnosticMark {
+    size_t start = 0;
+    size_t end = 0;
+    DiagnosticSeverity severity = DiagnosticSeverity::kError;
+    std::string message;
+};
+
+// The marks of the diagnostics in this text: positions past a line's or the text's end are
+// clamped to it; an empty range covers the character after it, or the one before it at the end
+// of a line or of the text (nothing in an empty text).
+std::vector<DiagnosticMark> marksInText(const std::vector<ServerDiagnostic>& diagnostics, std::string_view text);
+
+enum class TextEdit { kInserted, kDeleted };
+// Moves the marks as the editing component moves an indicator: bytes inserted before a mark or at
+// its start move it, inside it widen it, at its end or after it leave it; deleted bytes shrink
+// what they overlap. A mark left empty is dropped.
+void moveMarks(std::vector<DiagnosticMark>& marks, TextEdit edit, size_t position, size_t length);
+
+constexpr size_t kMaxDiagnosticTipLines = 20;
+// The messages of the marks over a byte position (start <= position < end; with touchingEnd, a
+// position at a mark's end counts too, as a caret right after a name does), one line each, in
+// order, at most kMaxDiagnosticTipLines lines; empty when none.
+std::string diagnosticTipAt(const std::vector<DiagnosticMark>& marks, size_t position, bool touchingEnd);
+
+// Each open document's diagnostics and what is drawn of them. Documents are the editor's buffer
+// ids. The editing component keeps drawn marks with their document (a tab switch shows each
+// document's own); what arrives for a document that is not current is drawn when it becomes so.
+class DiagnosticStore {
+public:
+    using Document = intptr_t;
+
+    // The document's newest diagnostics, replacing the older; to be drawn.
+    void receive(Document document, std::vector<ServerDiagnostic> diagnostics);
+    // True when the document's marks must be drawn again (cleared first).
+    bool needsDrawing(Document document) const;
+    // The marks to draw now over the document's current text; from here on they are its drawn marks.
+    const std::vector<DiagnosticMark>& draw(Document document, std::string_view text);
+    // An edit of a document whose marks are drawn.
+    void edited(Document document, TextEdit edit, size_t position, size_t length);
+    std::string tipAt(Document document, size_t position, bool touchingEnd) const;
+    // The document was closed: its marks go with it.
+    void forget(Document document);
+    // The server stopped: every document showing marks is to be cleared when it is next drawn.
+    void serverStopped();
+    bool knows(Document document) const { return documents_.count(document) != 0; }
+
+private:
+    struct Entry {
+        std::vector<ServerDiagnostic> pending;
+        bool drawPending = false;
+        std::vector<DiagnosticMark> drawn;
+    };
+    std::map<Document, Entry> documents_;
+};

@@ -1,0 +1,83 @@
+// Positions and ranges read from the server's JSON, and file addresses back to Windows paths.
+
+#include "lsp/Locations.h"
+#include "lsp/Workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+TEST(LocationsTest, FileAddressesToWindowsPaths) {
+    struct Case {
+        const char* uri;
+        std::string path;
+    } cases[] = {
+        {"file:///C:/dir/a%20b.go", "C:\\dir\\a b.go"},
+        {"file:///Z:/tmp/work/main.go", "Z:\\tmp\\work\\main.go"},  // what gopls answers under Wine
+        {"file:///z%3A/x/y.go", "z:\\x\\y.go"},                     // an escaped drive colon
+        {"FILE:///C:/x", "C:\\x"},
+        {"file://server/share/x.go", "\\\\server\\share\\x.go"},
+        {"file://localhost/C:/x.go", "C:\\x.go"},
+        {"file:///C:/a/%C3%A9%E2%82%AC.go", "C:\\a\\\xC3\xA9\xE2\x82\xAC.go"},  // UTF-8 bytes kept
+        {"file:///C:/x.go#L3", "C:\\x.go"},
+        {"file:///C:/x.go?query", "C:\\x.go"},
+        {"file:///C:", "C:\\"},
+        // Not a Windows file.
+        {"http://host/C:/a.go", ""},
+        {"file:///usr/lib/go/src/fmt/print.go", ""},
+        {"file:///C:/a%2", ""},
+        {"file:///C:/a%zz.go", ""},
+        {"file:///C:/a%00b.go", ""},
+        {"file://", ""},
+        {"file:///Cx/a.go", ""},
+        {"file:///C:a.go", ""},
+        {"file://server", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowsPathOfFileUri(c.uri), c.path) << c.uri;
+}
+
+TEST(LocationsTest, AddressesMadeFromPathsGiveThePathsBack) {
+    struct Case {
+        const wchar_t* path;
+        std::string utf8;
+    } cases[] = {
+        {L"C:\\work\\src\\hello\\main.go", "C:\\work\\src\\hello\\main.go"},
+        {L"D:\\a b\\#1 50%\\x+y.go", "D:\\a b\\#1 50%\\x+y.go"},
+        {L"C:\\d\\\u00e9\u20ac\\f.go", "C:\\d\\\xC3\xA9\xE2\x82\xAC\\f.go"},
+        {L"\\\\server\\share\\pkg\\x.go", "\\\\server\\share\\pkg\\x.go"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowsPathOfFileUri(fileUri(c.path)), c.utf8) << c.utf8;
+}
+
+TEST(LocationsTest, PositionsAndRanges) {
+    LspPosition start, end;
+    ASSERT_TRUE(readRange(json::parse(R"({"start":{"line":3,"character":7},"end":{"line":4,"character":0}})"), start, end));
+    EXPECT_EQ(start, (LspPosition{3, 7}));
+    EXPECT_EQ(end, (LspPosition{4, 0}));
+
+    // An end before its start is the start.
+    ASSERT_TRUE(readRange(json::parse(R"({"start":{"line":3,"character":7},"end":{"line":3,"character":2}})"), start, end));
+    EXPECT_EQ(end, (LspPosition{3, 7}));
+
+    const char* broken[] = {
+        R"(null)",
+        R"({"start":{"line":3,"character":7}})",
+        R"({"start":{"line":-1,"character":7},"end":{"line":4,"character":0}})",
+        R"({"start":{"line":1.5,"character":7},"end":{"line":4,"character":0}})",
+        R"({"start":{"line":"1","character":7},"end":{"line":4,"character":0}})",
+        R"({"start":{"line":1},"end":{"line":4,"character":0}})",
+        R"([{"line":1,"character":0},{"line":1,"character":1}])",
+    };
+    for (const char* text : broken) {
+        start = end = LspPosition{9, 9};
+        EXPECT_FALSE(readRange(json::parse(text), start, end)) << text;
+        EXPECT_EQ(start, (LspPosition{9, 9})) << "a broken range leaves the output alone: " << text;
+    }
+}
+
+}  // namespace
