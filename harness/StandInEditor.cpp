@@ -23,6 +23,8 @@ bool isActionMessage(UINT message) {
     case NPPM_MODELESSDIALOG: case NPPM_DMMREGASDCKDLG: case NPPM_DMMSHOW: case NPPM_DMMHIDE:
     case SCI_AUTOCSETSEPARATOR: case SCI_AUTOCSHOW: case SCI_CALLTIPCANCEL: case SCI_CALLTIPSHOW:
     case StandInEditor::kSciCallTipSetHlt:
+    case NPPM_DOOPEN: case NPPM_ALLOCATEINDICATOR: case SCI_GOTOPOS: case SCI_ENSUREVISIBLE: case SCI_SCROLLCARET:
+    case SCI_INDICATORFILLRANGE: case SCI_INDICATORCLEARRANGE:
         return true;
     default:
         return false;
@@ -325,6 +327,27 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case NPPM_MODELESSDIALOG:
         result = lParam;
         break;
+    case NPPM_ALLOCATEINDICATOR: {
+        if (allocatableIndicatorsFrom <= 0 || lParam == 0 || wParam == 0) break;  // FALSE
+        if (nextAllocated_ < allocatableIndicatorsFrom) nextAllocated_ = allocatableIndicatorsFrom;
+        if (nextAllocated_ + static_cast<int>(wParam) > 32) break;
+        *reinterpret_cast<int*>(lParam) = nextAllocated_;
+        nextAllocated_ += static_cast<int>(wParam);
+        result = TRUE;
+        break;
+    }
+    case NPPM_DOOPEN: {
+        // An open document is switched to; a file on disk is opened, current, its caret at the start.
+        entry.text = lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+        int index = findDocument(entry.text);
+        if (index < 0 && PathFileExistsW(entry.text.c_str()) && !PathIsDirectoryW(entry.text.c_str())) {
+            index = addDocument(entry.text, readFileBytes(entry.text), 0);
+        }
+        if (index < 0) break;
+        log.push_back(entry);
+        activate(index);
+        return TRUE;
+    }
     default:
         break;
     }
@@ -384,6 +407,70 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     case SCI_CALLTIPSHOW:
         entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
         break;
+    case SCI_GOTOPOS:
+        document.caret = static_cast<intptr_t>(std::min(static_cast<size_t>(std::max<WPARAM>(wParam, 0)), text.size()));
+        break;
+    case SCI_LINEFROMPOSITION: {
+        const size_t position = std::min(static_cast<size_t>(wParam), text.size());
+        result = static_cast<LRESULT>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+        break;
+    }
+    case SCI_POSITIONFROMLINE: {
+        // -1 for a line past the last.
+        size_t start = 0;
+        for (WPARAM line = 0; line < wParam; ++line) {
+            const size_t newline = text.find('\n', start);
+            if (newline == std::string::npos) {
+                start = std::string::npos;
+                break;
+            }
+            start = newline + 1;
+        }
+        result = start == std::string::npos ? -1 : static_cast<LRESULT>(start);
+        break;
+    }
+    case SCI_GETLINE: {
+        // The line with its line end; no NUL written.
+        size_t start = 0;
+        for (WPARAM line = 0; line < wParam && start != std::string::npos; ++line) {
+            const size_t newline = text.find('\n', start);
+            start = newline == std::string::npos ? std::string::npos : newline + 1;
+        }
+        if (start == std::string::npos) break;
+        const size_t newline = text.find('\n', start);
+        const size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        if (lParam != 0) std::memcpy(reinterpret_cast<char*>(lParam), text.data() + start, end - start);
+        result = static_cast<LRESULT>(end - start);
+        break;
+    }
+    case SCI_SETMOUSEDWELLTIME:
+        mouseDwellTime = static_cast<int>(wParam);
+        break;
+    case SCI_INDICSETSTYLE:
+        indicatorStyles[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_INDICSETFORE:
+        indicatorColours[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_SETINDICATORCURRENT:
+        currentIndicator_ = static_cast<int>(wParam);
+        break;
+    case SCI_INDICATORFILLRANGE:
+    case SCI_INDICATORCLEARRANGE: {
+        if (currentIndicator_ < 0 || currentIndicator_ > 31) break;
+        document.indicatorBits.resize(text.size(), 0);
+        const size_t first = std::min(static_cast<size_t>(wParam), text.size());
+        const size_t last = std::min(first + static_cast<size_t>(std::max<LPARAM>(lParam, 0)), text.size());
+        const uint32_t bit = 1u << currentIndicator_;
+        for (size_t i = first; i < last; ++i) {
+            if (message == SCI_INDICATORFILLRANGE) {
+                document.indicatorBits[i] |= bit;
+            } else {
+                document.indicatorBits[i] &= ~bit;
+            }
+        }
+        break;
+    }
     case kSciGetLength:
         result = static_cast<LRESULT>(text.size());
         break;
@@ -460,11 +547,96 @@ void StandInEditor::type(const std::string& bytes) {
         StandInDocument& document = current();
         const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
         document.text.insert(caret, 1, byte);
+        insertIndicatorSpace(document, caret, 1);
         document.caret = static_cast<intptr_t>(caret + 1);
         document.modified = true;
+        if (notifyModifications) notifyModified(SC_MOD_INSERTTEXT, caret, 1);
         charAdded(static_cast<unsigned char>(byte));
     }
 }
+
+void StandInEditor::insertIndicatorSpace(StandInDocument& document, size_t position, size_t length) {
+    if (document.indicatorBits.empty()) return;
+    document.indicatorBits.resize(document.text.size() - length, 0);
+    // Inside a run the new bytes join it; at a run's start or end they do not.
+    uint32_t bits = 0;
+    if (position > 0 && position < document.indicatorBits.size()) {
+        bits = document.indicatorBits[position - 1] & document.indicatorBits[position];
+    }
+    document.indicatorBits.insert(document.indicatorBits.begin() + static_cast<std::ptrdiff_t>(position), length, bits);
+}
+
+void StandInEditor::deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length) {
+    if (document.indicatorBits.empty()) return;
+    document.indicatorBits.resize(document.text.size() + length, 0);
+    const auto first = document.indicatorBits.begin() + static_cast<std::ptrdiff_t>(position);
+    document.indicatorBits.erase(first, first + static_cast<std::ptrdiff_t>(length));
+}
+
+std::vector<IndicatorRun> StandInEditor::indicatorRuns(int index, int indicator) const {
+    std::vector<IndicatorRun> runs;
+    const std::vector<uint32_t>& bits = documents_[static_cast<size_t>(index)].indicatorBits;
+    const uint32_t bit = 1u << indicator;
+    for (size_t i = 0; i < bits.size(); ++i) {
+        if ((bits[i] & bit) == 0) continue;
+        if (!runs.empty() && runs.back().end == i) {
+            runs.back().end = i + 1;
+        } else {
+            runs.push_back(IndicatorRun{i, i + 1});
+        }
+    }
+    return runs;
+}
+
+void StandInEditor::notifyModified(int type, size_t position, size_t length) {
+    struct {
+        SCNotification notification;
+        char rest[256];
+    } record = {};
+    record.notification.nmhdr.hwndFrom = mainView;
+    record.notification.nmhdr.code = SCN_MODIFIED;
+    record.notification.position = static_cast<intptr_t>(position);
+    record.notification.modificationType = type;
+    record.notification.length = static_cast<intptr_t>(length);
+    beNotified_(&record.notification);
+}
+
+void StandInEditor::edit(size_t position, size_t removeLength, const std::string& insert) {
+    StandInDocument& document = current();
+    position = std::min(position, document.text.size());
+    removeLength = std::min(removeLength, document.text.size() - position);
+    const size_t caret = static_cast<size_t>(std::max<intptr_t>(document.caret, 0));
+    if (removeLength > 0) {
+        document.text.erase(position, removeLength);
+        deleteIndicatorSpace(document, position, removeLength);
+        if (caret > position) document.caret = static_cast<intptr_t>(caret < position + removeLength ? position : caret - removeLength);
+        document.modified = true;
+        notifyModified(SC_MOD_DELETETEXT, position, removeLength);
+    }
+    if (!insert.empty()) {
+        StandInDocument& again = current();
+        again.text.insert(position, insert);
+        insertIndicatorSpace(again, position, insert.size());
+        if (static_cast<size_t>(again.caret) >= position) again.caret += static_cast<intptr_t>(insert.size());
+        again.modified = true;
+        notifyModified(SC_MOD_INSERTTEXT, position, insert.size());
+    }
+}
+
+void StandInEditor::dwellStart(intptr_t position) {
+    struct {
+        SCNotification notification;
+        char rest[256];
+    } record = {};
+    record.notification.nmhdr.hwndFrom = mainView;
+    record.notification.nmhdr.code = SCN_DWELLSTART;
+    record.notification.position = position;
+    beNotified_(&record.notification);
+}
+
+void StandInEditor::dwellEnd() { notify(SCN_DWELLEND, mainView); }
+
+void StandInEditor::updateUi() { notify(SCN_UPDATEUI, mainView); }
 
 bool StandInEditor::pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;

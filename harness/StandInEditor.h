@@ -11,6 +11,7 @@
 #include <thread>
 #include <mutex>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 struct StandInDocument {
@@ -24,6 +25,16 @@ struct StandInDocument {
     LRESULT bufferId = 0;   // the editor's id of the document, never 0
     LRESULT encoding = 4;   // NPPM_GETBUFFERENCODING: 4 UTF-8 without a mark, 1 with one, 3 UTF-16 LE ...
     std::string diskBytes;  // the file as the editor last loaded or saved it
+    // Indicators, as the editing component keeps them with the document: bit n of a byte's entry
+    // is indicator n (0 to 31). Edits move them as the component does.
+    std::vector<uint32_t> indicatorBits;
+};
+
+// A run of bytes [start, end) that carries an indicator.
+struct IndicatorRun {
+    size_t start = 0;
+    size_t end = 0;
+    bool operator==(const IndicatorRun& other) const { return start == other.start && end == other.end; }
 };
 
 // The editor's text-range record: positions of pointer size, in SCI_GETTEXTRANGE and
@@ -115,6 +126,24 @@ public:
     static constexpr UINT kSciCallTipSetHlt = 2204;
     static constexpr UINT kNppnBufferActivated = 1000 + 10;
     static constexpr UINT kNppnFileBeforeClose = 1000 + 3;
+    // The language features' side of the editor.
+    // > 0: NPPM_ALLOCATEINDICATOR hands out indicators from this number on; 0: the editor offers none.
+    int allocatableIndicatorsFrom = 0;
+    int mouseDwellTime = -1;               // what SCI_SETMOUSEDWELLTIME set, -1 before
+    std::map<int, int> indicatorStyles;    // SCI_INDICSETSTYLE
+    std::map<int, int> indicatorColours;   // SCI_INDICSETFORE
+    // The runs of an indicator in a document.
+    std::vector<IndicatorRun> indicatorRuns(int index, int indicator) const;
+    // When true, each byte that type() adds is also reported as an SCN_MODIFIED insertion first.
+    bool notifyModifications = false;
+    // Replaces bytes of the current document, moving its indicators and caret as the editing
+    // component does, and reports SCN_MODIFIED (the deletion, then the insertion).
+    void edit(size_t position, size_t removeLength, const std::string& insert);
+    // The mouse rests on a byte position of the main view (-1: over no text), and moves away.
+    void dwellStart(intptr_t position);
+    void dwellEnd();
+    // The view was updated (SCN_UPDATEUI): the caret may have moved.
+    void updateUi();
     void runCommand(int index);
     LRESULT messageProc(UINT message, WPARAM wParam, LPARAM lParam) const;
     BOOL isUnicode() const;
@@ -149,6 +178,11 @@ private:
     const StandInDocument* findBuffer(LRESULT bufferId) const;
     void askReloadIfChanged(const StandInDocument& document);
     int findDocument(const std::wstring& path) const;
+    void notifyModified(int type, size_t position, size_t length);
+    static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);
+    static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
+    int currentIndicator_ = 0;
+    int nextAllocated_ = 0;
 
     std::vector<StandInDocument> documents_;
     int current_ = -1;

@@ -38,11 +38,17 @@ struct NotifyHeader {
     UINT code;
 };
 
-// The editor's record goes on after `ch`; only ever read it through the pointer it hands over.
+// The editor's record goes on after `length` and `linesAdded`; only ever read it through the
+// pointer it hands over. SCN_MODIFIED fills modificationType, position and length.
 struct SCNotification {
     NotifyHeader nmhdr;
     intptr_t position;
     int ch;
+    int modifiers;
+    int modificationType;
+    const char* text;
+    intptr_t length;
+    intptr_t linesAdded;
 };
 
 // The text-range record of SCI_GETTEXTRANGEFULL: positions of pointer size on every build, the
@@ -74,6 +80,8 @@ static_assert(offsetof(FuncItem, commandId) == 136, "FuncItem command id offset"
 static_assert(offsetof(FuncItem, checkMarkAtStart) == 140, "FuncItem check mark offset");
 static_assert(offsetof(FuncItem, shortcut) == 144, "FuncItem shortcut offset");
 static_assert(offsetof(SCNotification, position) == 24 && offsetof(SCNotification, ch) == 32, "SCNotification");
+static_assert(offsetof(SCNotification, modificationType) == 40 && offsetof(SCNotification, length) == 56,
+              "SCNotification modification fields");
 static_assert(sizeof(Sci_TextRangeFull) == 24 && offsetof(Sci_TextRangeFull, lpstrText) == 16, "Sci_TextRangeFull");
 static_assert(offsetof(NotifyHeader, code) == 16, "NotifyHeader code offset");
 static_assert(sizeof(tTbData) == 72, "tTbData size");
@@ -86,6 +94,8 @@ static_assert(offsetof(FuncItem, commandId) == 132, "FuncItem command id offset"
 static_assert(offsetof(FuncItem, checkMarkAtStart) == 136, "FuncItem check mark offset");
 static_assert(offsetof(FuncItem, shortcut) == 140, "FuncItem shortcut offset");
 static_assert(offsetof(SCNotification, position) == 12 && offsetof(SCNotification, ch) == 16, "SCNotification");
+static_assert(offsetof(SCNotification, modificationType) == 24 && offsetof(SCNotification, length) == 32,
+              "SCNotification modification fields");
 static_assert(sizeof(Sci_TextRangeFull) == 12 && offsetof(Sci_TextRangeFull, lpstrText) == 8, "Sci_TextRangeFull");
 static_assert(sizeof(tTbData) == 48, "tTbData size");
 static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleName) == 44, "tTbData offsets");
@@ -95,6 +105,15 @@ static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleNam
 constexpr UINT NPPN_READY = 1001;
 constexpr UINT NPPN_SHUTDOWN = 1009;
 constexpr UINT SCN_CHARADDED = 2001;
+constexpr UINT SCN_UPDATEUI = 2007;
+constexpr UINT SCN_MODIFIED = 2008;
+constexpr UINT SCN_DWELLSTART = 2016;
+constexpr UINT SCN_DWELLEND = 2017;
+constexpr UINT NPPN_FILEBEFORECLOSE = 1003;
+constexpr UINT NPPN_BUFFERACTIVATED = 1010;
+// SCN_MODIFIED's modificationType: text was inserted or deleted (other bits: other changes).
+constexpr int SC_MOD_INSERTTEXT = 0x1;
+constexpr int SC_MOD_DELETETEXT = 0x2;
 
 // Editor messages (to the main window).
 constexpr UINT NPPM_SWITCHTOFILE = 2061;
@@ -114,6 +133,8 @@ constexpr UINT NPPM_GETBUFFERENCODING = 2090;
 constexpr UINT NPPM_SAVEFILE = 2118;
 constexpr UINT NPPM_GETFULLCURRENTPATH = 4025;
 constexpr UINT NPPM_GETEXTPART = 4029;
+constexpr UINT NPPM_DOOPEN = 2101;
+constexpr UINT NPPM_ALLOCATEINDICATOR = 2137;
 
 // NPPM_GETNBOPENFILES counts the documents of one view; NPPM_GETBUFFERIDFROMPOS names the view.
 constexpr LPARAM PRIMARY_VIEW_FILES = 1;
@@ -132,6 +153,21 @@ constexpr UINT SCI_AUTOCSETSEPARATOR = 2106;
 constexpr UINT SCI_GETTEXTRANGEFULL = 2039;
 constexpr UINT SCI_CALLTIPSHOW = 2200;
 constexpr UINT SCI_CALLTIPCANCEL = 2201;
+constexpr UINT SCI_GETLENGTH = 2006;
+constexpr UINT SCI_GETTEXT = 2182;
+constexpr UINT SCI_GOTOPOS = 2025;
+constexpr UINT SCI_GETLINE = 2153;
+constexpr UINT SCI_LINEFROMPOSITION = 2166;
+constexpr UINT SCI_POSITIONFROMLINE = 2167;
+constexpr UINT SCI_SCROLLCARET = 2169;
+constexpr UINT SCI_ENSUREVISIBLE = 2232;
+constexpr UINT SCI_SETMOUSEDWELLTIME = 2264;
+constexpr UINT SCI_INDICSETSTYLE = 2080;
+constexpr UINT SCI_INDICSETFORE = 2082;
+constexpr UINT SCI_SETINDICATORCURRENT = 2500;
+constexpr UINT SCI_INDICATORFILLRANGE = 2504;
+constexpr UINT SCI_INDICATORCLEARRANGE = 2505;
+constexpr int INDIC_SQUIGGLE = 1;
 
 constexpr int kHostPathUnits = MAX_PATH;
 // The longest path Windows and the editor allow, with its NUL.
