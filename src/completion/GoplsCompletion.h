@@ -27,13 +27,20 @@ public:
     bool autocomplete();
     bool showCallTip();
 
-private:
+    // What the other features that ask gopls (diagnostics, hover, definition) share with
+    // completion: the one session, the current Go document sent to it (gopls started when needed;
+    // false when it cannot serve now), and the buffers sent, by id, with their addresses.
     struct Snapshot {
         AskedAt asked;
         std::wstring path;
         std::string uri;
         std::string text;
     };
+    bool sendCurrent(Snapshot& snapshot) { return serving() && host_.isGoFile() && prepare(snapshot); }
+    LanguageSession& session() { return session_; }
+    const std::map<intptr_t, std::string>& sentBuffers() const { return sentBuffers_; }
+
+private:
     bool serving();
     bool prepare(Snapshot& snapshot);
     bool stillFits(const AskedAt& asked) const;

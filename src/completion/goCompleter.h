@@ -19,6 +19,8 @@ public:
     void showCallTip();
     bool queryCandidates(int offset, std::vector<Candidate>& candidates);
     int wordPrefixLength();
+    // The gopls side, which the other language features ask through.
+    GoplsCompletion& goplsEngine() { return *gopls; }
 
 private:
     NppHost host;

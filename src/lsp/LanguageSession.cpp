@@ -113,6 +113,7 @@ void LanguageSession::onLost() {
     sentIds_.clear();
     documents_.clear();
     roots_.clear();
+    if (onStopped) onStopped();
 }
 
 void LanguageSession::send(const std::string& method, const json& params) {
@@ -183,5 +184,7 @@ void LanguageSession::cancel(int64_t id) {
 
 void LanguageSession::shutdown() {
     held_.clear();
+    const bool wasRunning = client_.running();
     client_.stop(true);
+    if (wasRunning && onStopped) onStopped();
 }

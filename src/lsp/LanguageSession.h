@@ -50,6 +50,8 @@ public:
 
     // A notification of the server's (diagnostics and such), on the editor's thread.
     std::function<void(const IncomingMessage&)> onNotification;
+    // The server stopped: it was lost, or shut down. What it told of the documents is void.
+    std::function<void()> onStopped;
 
 private:
     void send(const std::string& method, const nlohmann::json& params);

@@ -1,5 +1,5 @@
 #pragma once
-// CommandTable: the seven Plugins-menu entries handed to the editor, and the shortcut records they own.
+// CommandTable: the eight Plugins-menu entries handed to the editor, and the shortcut records they own.
 
 #include "host/NppRecords.h"
 
@@ -7,10 +7,12 @@
 
 // The index of "show output window" in the command table, which the docking manager gets as dlgID.
 constexpr int kShowOutputCommandIndex = 6;
+// "go to definition" comes after the first seven, whose order and indices stay.
+constexpr int kGoToDefinitionCommandIndex = 7;
 
 class CommandTable {
 public:
-    static constexpr int kCount = 7;
+    static constexpr int kCount = 8;
     static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
 
     CommandTable() = default;

@@ -6,6 +6,7 @@
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
 #include "plugin/CommandTable.h"
+#include "plugin/LanguageFeatures.h"
 #include "plugin/PluginSettings.h"
 #include "plugin/ToolchainDiscovery.h"
 
@@ -15,10 +16,12 @@
 namespace {
 
 // Static objects are destroyed in the reverse order of their definition; at unload the order is
-// goExePath, commandTable, completionEngine, outputWindow, settingsStore.
+// goExePath, commandTable, languageFeatures, completionEngine, outputWindow, settingsStore.
 std::unique_ptr<PluginSettings> settingsStore;
 CmdDlg outputWindow;
 std::unique_ptr<goCompleter> completionEngine;
+// Stands on completionEngine's gopls session: made after it, ended before it.
+std::unique_ptr<LanguageFeatures> languageFeatures;
 CommandTable commandTable;
 std::wstring goExePath;
 bool goAvailable = false;
@@ -53,6 +56,13 @@ void completionHandler() noexcept {
     }
 }
 
+void goToDefinitionHandler() noexcept {
+    try {
+        goToDefinitionCommand(languageFeatures.get(), hostData);
+    } catch (...) {
+    }
+}
+
 void showOutputHandler() noexcept {
     try {
         outputWindow.showDialog(hostData.mainWindow, kShowOutputCommandIndex);
@@ -69,6 +79,7 @@ void fillCommandTable() {
     commandTable.setCommand(4, L"gocode complete", completionHandler<gocodeCompleteCommand>, false, 'O', alt);
     commandTable.setCommand(5, L"gocode calltip", completionHandler<gocodeCalltipCommand>, false, 'P', alt);
     commandTable.setCommand(kShowOutputCommandIndex, L"show output window", showOutputHandler, false, 0, 0);
+    commandTable.setCommand(kGoToDefinitionCommandIndex, L"go to definition", goToDefinitionHandler, false, 'D', alt);
 }
 
 void onSetInfo(const NppData& data) {
@@ -94,12 +105,18 @@ void onSetInfo(const NppData& data) {
 
 void onNotification(SCNotification* notification) {
     if (notification == nullptr) return;
+    // The language features first: a keystroke closes their tip before completion shows its own.
+    if (languageFeatures) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;
+    if (languageFeatures) languageFeatures->afterCompletion();
     switch (notification->nmhdr.code) {
     case NPPN_READY:
+        languageFeatures.reset();  // it stands on the engine being replaced
         completionEngine = std::make_unique<goCompleter>(NppHost(hostData));
+        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine());
         break;
     case NPPN_SHUTDOWN:
+        languageFeatures.reset();
         completionEngine.reset();
         commandTable.clearShortcuts();
         if (settingsStore) settingsStore->save();  // no message can come from this save
@@ -111,6 +128,7 @@ void onNotification(SCNotification* notification) {
 
 void onUnload() {
     if (settingsStore && !settingsStore->save()) showConfigurationError();
+    languageFeatures.reset();
     completionEngine.reset();
 }
 
@@ -151,7 +169,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
             // The process is ending and holds the loader lock: its windows and other threads are
             // going with it, so nothing is messaged, destroyed or waited for.
             outputWindow.abandon();
-            completionEngine.release();  // deliberately not destroyed
+            languageFeatures.release();  // deliberately not destroyed
+            completionEngine.release();
         } else if (reason == DLL_PROCESS_DETACH) {
             onUnload();
         }

@@ -25,7 +25,7 @@ TEST(CommandTableTest, NamesAreCutTo63UnitsAndTerminated) {
 TEST(CommandTableTest, IndexOutsideTheTableChangesNothing) {
     CommandTable table;
     const auto before = std::string(reinterpret_cast<const char*>(table.items()), sizeof(FuncItem) * CommandTable::kCount);
-    table.setCommand(7, L"seven", handlerA, true, 'S', CommandTable::kAlt);
+    table.setCommand(CommandTable::kCount, L"past the end", handlerA, true, 'S', CommandTable::kAlt);
     table.setCommand(-1, L"minus", handlerA, true, 'M', CommandTable::kAlt);
     const auto after = std::string(reinterpret_cast<const char*>(table.items()), sizeof(FuncItem) * CommandTable::kCount);
     EXPECT_EQ(before, after);

@@ -1,0 +1,148 @@
+#include "diagnostics/DiagnosticMarks.h"
+
+#include "lsp/Locations.h"
+#include "text/Text.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+// The one instance the send timer reaches (a timer procedure takes no pointer of ours).
+DiagnosticMarks* timerOwner = nullptr;
+
+std::wstring foldedPath(const std::string& uri) {
+    std::wstring path = utf8ToWide(windowsPathOfFileUri(uri));
+    if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    return path;
+}
+
+}  // namespace
+
+DiagnosticMarks::DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls) : host_(host), gopls_(gopls) {
+    timerOwner = this;
+}
+
+DiagnosticMarks::~DiagnosticMarks() {
+    if (sendTimer_ != 0) KillTimer(nullptr, sendTimer_);
+    if (timerOwner == this) timerOwner = nullptr;
+}
+
+void DiagnosticMarks::setUpIndicators() {
+    if (indicatorsSetUp_) return;
+    indicatorsSetUp_ = true;
+    int first = 0;
+    if (host_.sendToHost(NPPM_ALLOCATEINDICATOR, 2, reinterpret_cast<LPARAM>(&first)) != FALSE && first > 0) {
+        errorIndicator_ = first;
+        warningIndicator_ = first + 1;
+    }
+    const int indicators[] = {errorIndicator_, warningIndicator_};
+    const int colours[] = {kErrorColour, kWarningColour};
+    for (int i = 0; i < 2; ++i) {
+        host_.sendToMainView(SCI_INDICSETSTYLE, static_cast<WPARAM>(indicators[i]), INDIC_SQUIGGLE);
+        host_.sendToMainView(SCI_INDICSETFORE, static_cast<WPARAM>(indicators[i]), colours[i]);
+    }
+}
+
+intptr_t DiagnosticMarks::currentBuffer() const { return host_.sendToHost(NPPM_GETCURRENTBUFFERID); }
+
+intptr_t DiagnosticMarks::bufferOf(const std::string& uri) const {
+    const std::wstring path = foldedPath(uri);
+    if (path.empty()) return 0;
+    for (const auto& sent : gopls_.sentBuffers()) {
+        if (foldedPath(sent.second) == path) return sent.first;
+    }
+    return 0;
+}
+
+void DiagnosticMarks::onPublished(const nlohmann::json& params) {
+    std::string uri;
+    std::vector<ServerDiagnostic> diagnostics;
+    if (!readPublishedDiagnostics(params, uri, diagnostics)) return;
+    const intptr_t buffer = bufferOf(uri);
+    if (buffer == 0) return;  // not open in the editor
+    store_.receive(buffer, std::move(diagnostics));
+    if (buffer == currentBuffer()) draw(buffer);
+}
+
+void DiagnosticMarks::draw(intptr_t buffer) {
+    setUpIndicators();
+    const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
+    if (length < 0) return;
+    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+    host_.sendToMainView(SCI_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    const std::vector<DiagnosticMark>& marks = store_.draw(buffer, std::string_view(text.data(), static_cast<size_t>(length)));
+    for (int indicator : {errorIndicator_, warningIndicator_}) {
+        host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
+        host_.sendToMainView(SCI_INDICATORCLEARRANGE, 0, length);
+    }
+    for (const DiagnosticMark& mark : marks) {
+        const int indicator = mark.severity == DiagnosticSeverity::kError ? errorIndicator_ : warningIndicator_;
+        host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
+        host_.sendToMainView(SCI_INDICATORFILLRANGE, mark.start, static_cast<LPARAM>(mark.end - mark.start));
+    }
+}
+
+void DiagnosticMarks::drawCurrentIfNeeded() {
+    const intptr_t buffer = currentBuffer();
+    if (store_.needsDrawing(buffer)) draw(buffer);
+}
+
+void DiagnosticMarks::serverStopped() {
+    if (sendTimer_ != 0) {
+        KillTimer(nullptr, sendTimer_);
+        sendTimer_ = 0;
+    }
+    store_.serverStopped();
+    drawCurrentIfNeeded();
+}
+
+std::string DiagnosticMarks::tipAt(intptr_t position, bool touchingEnd) const {
+    if (position < 0) return std::string();
+    return store_.tipAt(currentBuffer(), static_cast<size_t>(position), touchingEnd);
+}
+
+void DiagnosticMarks::onNotification(const SCNotification& notification) {
+    switch (notification.nmhdr.code) {
+    case NPPN_BUFFERACTIVATED:
+        drawCurrentIfNeeded();
+        return;
+    case NPPN_FILEBEFORECLOSE:
+        store_.forget(static_cast<intptr_t>(notification.nmhdr.idFrom));
+        return;
+    case SCN_MODIFIED: {
+        if (notification.nmhdr.hwndFrom != host_.data().mainView) return;
+        const int type = notification.modificationType;
+        if ((type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) == 0 || notification.position < 0 ||
+            notification.length <= 0) {
+            return;
+        }
+        const intptr_t buffer = currentBuffer();
+        if (!store_.knows(buffer) && gopls_.sentBuffers().count(buffer) == 0) return;  // not a document gopls has
+        store_.edited(buffer, (type & SC_MOD_INSERTTEXT) != 0 ? TextEdit::kInserted : TextEdit::kDeleted,
+                      static_cast<size_t>(notification.position), static_cast<size_t>(notification.length));
+        if (sendTimer_ != 0) KillTimer(nullptr, sendTimer_);
+        sendTimer_ = SetTimer(nullptr, 0, kSendAfterEditMs, &DiagnosticMarks::onSendTimer);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CALLBACK DiagnosticMarks::onSendTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    try {
+        KillTimer(nullptr, timer);
+        if (timerOwner != nullptr && timerOwner->sendTimer_ == timer) {
+            timerOwner->sendTimer_ = 0;
+            timerOwner->sendNow();
+        }
+    } catch (...) {
+    }
+}
+
+void DiagnosticMarks::sendNow() {
+    GoplsCompletion::Snapshot snapshot;
+    gopls_.sendCurrent(snapshot);  // didChange when the text changed; diagnostics follow
+}

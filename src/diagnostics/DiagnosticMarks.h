@@ -1,0 +1,63 @@
+#pragma once
+// The Win32 half of diagnostics: indicators taken from the editor, the marks of each open Go
+// document drawn in the main view when it is current, moved with its edits, cleared when it is
+// closed or gopls stops; edits sent to gopls a moment after typing pauses, so that its next
+// diagnostics follow the text. The decisions are in Diagnostics.h.
+
+#include "completion/GoplsCompletion.h"
+#include "diagnostics/Diagnostics.h"
+#include "host/NppHost.h"
+
+#include <cstdint>
+#include <string>
+
+// The indicators used when the editor hands none out (it keeps 21 and up for its own marks and
+// 8 for links; plugins have used the numbers between).
+constexpr int kFallbackErrorIndicator = 9;
+constexpr int kFallbackWarningIndicator = 10;
+// Colours, 0x00BBGGRR: red for errors, amber for warnings, information and hints.
+constexpr int kErrorColour = 0x0000FF;
+constexpr int kWarningColour = 0x0090E0;
+// How long typing must pause before the text is sent for new diagnostics.
+constexpr unsigned kSendAfterEditMs = 400;
+
+class DiagnosticMarks {
+public:
+    DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls);
+    ~DiagnosticMarks();
+    DiagnosticMarks(const DiagnosticMarks&) = delete;
+    DiagnosticMarks& operator=(const DiagnosticMarks&) = delete;
+
+    // textDocument/publishDiagnostics: for a document open in the editor (sent to gopls and not
+    // closed since); anything else is ignored.
+    void onPublished(const nlohmann::json& params);
+    // NPPN_BUFFERACTIVATED: marks that arrived meanwhile are drawn; NPPN_FILEBEFORECLOSE: the
+    // document's marks are forgotten; SCN_MODIFIED in the main view: the marks move, and the text
+    // is sent when typing pauses.
+    void onNotification(const SCNotification& notification);
+    // gopls stopped: every document's marks are cleared (the current one now).
+    void serverStopped();
+    // The messages at a byte position of the current document (touchingEnd: a caret right after a
+    // range counts), empty when none.
+    std::string tipAt(intptr_t position, bool touchingEnd) const;
+
+    int errorIndicator() const { return errorIndicator_; }
+    int warningIndicator() const { return warningIndicator_; }
+
+private:
+    void setUpIndicators();
+    void drawCurrentIfNeeded();
+    void draw(intptr_t buffer);
+    intptr_t bufferOf(const std::string& uri) const;
+    intptr_t currentBuffer() const;
+    static void CALLBACK onSendTimer(HWND, UINT, UINT_PTR, DWORD);
+    void sendNow();
+
+    NppHost host_;
+    GoplsCompletion& gopls_;
+    DiagnosticStore store_;
+    bool indicatorsSetUp_ = false;
+    int errorIndicator_ = kFallbackErrorIndicator;
+    int warningIndicator_ = kFallbackWarningIndicator;
+    UINT_PTR sendTimer_ = 0;
+};

@@ -1,0 +1,106 @@
+#include "plugin/LanguageFeatures.h"
+
+LanguageFeatures::LanguageFeatures(const NppHost& host, GoplsCompletion& gopls)
+    : host_(host), gopls_(gopls), diagnostics_(host, gopls), hover_(host, gopls), definition_(host, gopls) {
+    LanguageSession& session = gopls_.session();
+    session.onNotification = [this](const IncomingMessage& message) {
+        if (message.method == "textDocument/publishDiagnostics") diagnostics_.onPublished(message.params);
+    };
+    session.onStopped = [this] {
+        hover_.drop();
+        definition_.drop();
+        closeTip();
+        diagnostics_.serverStopped();
+    };
+    setUpOnce();
+}
+
+LanguageFeatures::~LanguageFeatures() {
+    LanguageSession& session = gopls_.session();
+    session.onNotification = nullptr;
+    session.onStopped = nullptr;
+}
+
+void LanguageFeatures::setUpOnce() {
+    // Only once gopls runs: with gocode alone the editor is left as it was.
+    if (setUp_ || !gopls_.session().running()) return;
+    setUp_ = true;
+    host_.sendToMainView(SCI_SETMOUSEDWELLTIME, kMouseDwellMs);
+}
+
+void LanguageFeatures::showTip(Tip kind, intptr_t at, const std::string& text) {
+    host_.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text.c_str()));
+    tip_ = kind;
+}
+
+void LanguageFeatures::closeTip() {
+    if (tip_ == Tip::kNone) return;
+    host_.sendToMainView(SCI_CALLTIPCANCEL);
+    tip_ = Tip::kNone;
+}
+
+void LanguageFeatures::caretMoved() {
+    const intptr_t caret = host_.sendToMainView(SCI_GETCURRENTPOS);
+    if (caret == lastCaret_) return;
+    lastCaret_ = caret;
+    if (typed_) {
+        typed_ = false;  // moved by typing: no tip
+        return;
+    }
+    const std::string message = diagnostics_.tipAt(caret, true);
+    if (!message.empty()) {
+        if (tip_ == Tip::kCaret && message == caretTip_) return;  // still on the same marks
+        showTip(Tip::kCaret, caret, message);
+        caretTip_ = message;
+    } else if (tip_ == Tip::kCaret) {
+        closeTip();
+    }
+}
+
+void LanguageFeatures::onNotification(const SCNotification& notification) {
+    setUpOnce();
+    diagnostics_.onNotification(notification);
+    switch (notification.nmhdr.code) {
+    case SCN_CHARADDED:
+    case SCN_MODIFIED:
+        if (notification.nmhdr.code == SCN_MODIFIED &&
+            (notification.modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) == 0) {
+            return;
+        }
+        typed_ = true;
+        hover_.drop();
+        closeTip();
+        return;
+    case SCN_UPDATEUI:
+        if (notification.nmhdr.hwndFrom == host_.data().mainView) caretMoved();  // marks exist only in Go files
+        return;
+    case SCN_DWELLSTART: {
+        if (notification.nmhdr.hwndFrom != host_.data().mainView || notification.position < 0 || !host_.isGoFile()) return;
+        const std::string message = diagnostics_.tipAt(notification.position, false);
+        if (!message.empty()) {
+            hover_.drop();
+            showTip(Tip::kMouse, notification.position, message);
+            return;
+        }
+        hover_.ask(notification.position, [this](intptr_t at, const std::string& text) { showTip(Tip::kMouse, at, text); });
+        return;
+    }
+    case SCN_DWELLEND:
+        hover_.drop();
+        if (tip_ == Tip::kMouse) closeTip();
+        return;
+    case NPPN_BUFFERACTIVATED:
+        hover_.drop();
+        definition_.drop();
+        closeTip();
+        lastCaret_ = -1;
+        return;
+    default:
+        return;
+    }
+}
+
+void goToDefinitionCommand(LanguageFeatures* features, const NppData& hostData) {
+    if (features == nullptr || !NppHost(hostData).isGoFile()) return;
+    features->goToDefinition();
+}

@@ -1,0 +1,123 @@
+// Diagnostics, documentation under the mouse and go to definition from a real gopls.exe with a
+// real go.exe, through the real DLL. One gopls serves the whole case: its first answer takes
+// seconds under Wine, so every wait pumps the editor's messages up to a generous bound.
+
+#include "BuiltGoToolchain.h"
+#include "EnvironmentGuard.h"
+#include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
+
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kFirstAnswerBound = 120000;
+constexpr int kGoToDefinition = 7;
+constexpr int kErrorIndicator = 9;  // the stand-in hands no indicators out: the documented fallback
+
+// A non-ASCII line before the error, and non-ASCII text on its own line before the name.
+const std::string kMain =
+    "package main\n"
+    "\n"
+    "import \"fmt\"\n"
+    "\n"
+    "// h\xC3\xA9llo w\xC3\xB6rld \xF0\x9F\x98\x80\n"
+    "func main() {\n"
+    "\ts := \"\xF0\x9F\x98\x80\"\n"
+    "\tfmt.Println(Helper(), s, \"\xC3\xA9\", undefinedName)\n"
+    "}\n";
+const std::string kOther = "package main\n\n// Helper is declared in a file of its own.\nfunc Helper() int { return 1 }\n";
+
+class GoplsFeaturesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        goRoot = useBuiltGoToolchain(env, L"gopls-cache");
+        ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go";
+        const std::wstring gopls = programDirectory() + L"\\go\\gopls\\" + (sizeof(void*) == 8 ? L"amd64" : L"386");
+        ASSERT_TRUE(PathFileExistsW((gopls + L"\\gopls.exe").c_str()))
+            << "gopls.exe is missing: tools/build-gopls-windows.sh build/go builds it";
+        env.set(L"PATH", gopls + L";" + goRoot + L"\\bin");
+        env.set(L"GOBIN", goRoot + L"\\bin");
+        work = editor.makeTempDirectory(L"gopls-features");
+        editor.configDirectory = work;
+        editor.notifyModifications = true;
+    }
+    void TearDown() override {
+        if (editor.loaded()) editor.shutdown();
+    }
+
+    bool samePath(const std::wstring& a, const std::wstring& b) const { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+    bool wait(const std::function<bool()>& done) { return editor.pumpUntil(done, kFirstAnswerBound); }
+
+    EnvironmentGuard env;
+    StandInEditor editor;
+    std::wstring goRoot;
+    std::wstring work;
+};
+
+TEST_F(GoplsFeaturesTest, MarksDocumentationAndDefinitionsInAModule) {
+    const std::wstring module = work + L"\\feat";
+    ASSERT_TRUE(makeDirectories(module));
+    ASSERT_TRUE(writeFileBytes(module + L"\\go.mod", "module example.com/feat\n\ngo 1.19\n"));
+    ASSERT_TRUE(writeFileBytes(module + L"\\other.go", kOther));
+    const std::wstring mainPath = module + L"\\main.go";
+    ASSERT_TRUE(writeFileBytes(mainPath, kMain));
+    ASSERT_TRUE(editor.load());
+    editor.setInfo();
+    editor.ready();
+    const int main = editor.addDocument(mainPath, kMain, 0);
+    editor.activate(main);
+
+    // One error mark, over the undefined name's bytes.
+    const size_t name = kMain.find("undefinedName");
+    const std::vector<IndicatorRun> expected{{name, name + 13}};
+    ASSERT_TRUE(wait([&] { return !editor.indicatorRuns(main, kErrorIndicator).empty(); }));
+    editor.pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(editor.indicatorRuns(main, kErrorIndicator), expected);
+
+    // The mouse on fmt.Println: its declaration.
+    const size_t println = kMain.find("Println");
+    editor.dwellStart(static_cast<intptr_t>(println + 2));
+    ASSERT_TRUE(wait([&] { return !editor.messages(SCI_CALLTIPSHOW).empty(); }));
+    const std::string tip = editor.messages(SCI_CALLTIPSHOW).back().bytes;
+    EXPECT_EQ(tip.rfind("func ", 0), 0u) << tip;
+    EXPECT_NE(tip.find("Println(a ...any) (n int, err error)"), std::string::npos) << tip;
+    EXPECT_EQ(tip.find("```"), std::string::npos) << tip;
+    EXPECT_LE(std::count(tip.begin(), tip.end(), '\n'), 19) << tip;
+    editor.dwellEnd();
+
+    // Go to definition on Helper: the other file of the package, the caret on the declaration.
+    editor.current().caret = static_cast<intptr_t>(kMain.find("Helper") + 2);
+    editor.runCommand(kGoToDefinition);
+    ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 1; }));
+    EXPECT_TRUE(samePath(editor.current().path, module + L"\\other.go")) << narrow(editor.current().path);
+    EXPECT_EQ(static_cast<size_t>(editor.current().caret), kOther.find("Helper() int"));
+
+    // On fmt.Println: the standard library's print.go.
+    editor.activate(main);
+    editor.current().caret = static_cast<intptr_t>(println + 3);
+    editor.runCommand(kGoToDefinition);
+    ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 2; }));
+    const std::wstring opened = editor.current().path;
+    EXPECT_TRUE(samePath(opened, goRoot + L"\\src\\fmt\\print.go")) << narrow(opened);
+    EXPECT_EQ(editor.current().text.compare(static_cast<size_t>(editor.current().caret), 8, "Println("), 0);
+
+    // Fixing the text (declaring the name) clears the mark with the next diagnostics; until then
+    // it moves with the text.
+    editor.activate(main);
+    editor.current().caret = 0;
+    const std::string declaration = "var undefinedName = 0\n\n";
+    editor.edit(kMain.find("func main"), 0, declaration);
+    const std::vector<IndicatorRun> moved{{name + declaration.size(), name + declaration.size() + 13}};
+    EXPECT_EQ(editor.indicatorRuns(main, kErrorIndicator), moved);
+    ASSERT_TRUE(wait([&] { return editor.indicatorRuns(main, kErrorIndicator).empty(); }));
+}
+
+}  // namespace
