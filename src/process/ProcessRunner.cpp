@@ -6,9 +6,8 @@ namespace {
 
 constexpr DWORD kStartupFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;  // 0x101
 constexpr uint32_t kNoExitCode = 0xFFFFFFFF;
-// After the child has ended, its last output is already in the pipes and the readers take it
-// within microseconds; this bound only keeps a write end held by a left-over process from
-// holding up collectOutput.
+// After the child has ended and the readers have taken what its pipes held, this bounds the wait
+// for a write end that a left-over process still holds.
 constexpr DWORD kDrainGraceMs = 300;
 
 }  // namespace
@@ -91,6 +90,12 @@ bool ProcessRunner::collectOutput() {
     // Called before any wait, the pipes end with the child as usual (the wait's result is not
     // needed: a failed wait leaves the readers' grace below as the bound).
     if (process_) WaitForSingleObject(process_.get(), INFINITE);
+    // What the child wrote is all in the pipes now: each reader takes it to the last byte, however
+    // late it is scheduled. Only then does the grace run, for a write end a left-over process holds.
+    stdoutReader_.writerEnded();
+    stderrReader_.writerEnded();
+    stdoutReader_.waitUntilEmptied();
+    stderrReader_.waitUntilEmptied();
     const ULONGLONG deadline = GetTickCount64() + kDrainGraceMs;
     auto remaining = [deadline] {
         const ULONGLONG now = GetTickCount64();
