@@ -25,24 +25,23 @@ ProcessRunner::ProcessRunner(const std::wstring& commandLine, const std::wstring
 ProcessRunner::~ProcessRunner() {
     // Nobody reads the texts any more, so the readers stop at once; a child still running is left
     // to run and finds its pipes closed.
-    stdoutReader_.finish(0, &stdoutRead_, nullptr);
-    stderrReader_.finish(0, &stderrRead_, nullptr);
-    if (!stdoutReadClosed_) closeReadEnd(stdoutRead_, stdoutReadClosed_);
-    if (!stderrReadClosed_) closeReadEnd(stderrRead_, stderrReadClosed_);
+    stdoutReader_.finish(0, nullptr);
+    stderrReader_.finish(0, nullptr);
 }
 
 bool ProcessRunner::start() {
     if (started_) return false;  // one runner serves one run
     started_ = true;
 
+    UniqueHandle stdoutRead, stderrRead;
     const bool pipesMade =
-        CreatePipe(stdoutRead_.put(), stdoutWrite_.put(), &pipeAttributes_, 0) &&
-        SetHandleInformation(stdoutRead_.get(), HANDLE_FLAG_INHERIT, 0) &&
-        CreatePipe(stderrRead_.put(), stderrWrite_.put(), &pipeAttributes_, 0) &&
-        SetHandleInformation(stderrRead_.get(), HANDLE_FLAG_INHERIT, 0);
+        CreatePipe(stdoutRead.put(), stdoutWrite_.put(), &pipeAttributes_, 0) &&
+        SetHandleInformation(stdoutRead.get(), HANDLE_FLAG_INHERIT, 0) &&
+        CreatePipe(stderrRead.put(), stderrWrite_.put(), &pipeAttributes_, 0) &&
+        SetHandleInformation(stderrRead.get(), HANDLE_FLAG_INHERIT, 0);
     // The readers run before the child exists, so a reader that cannot be made fails the start
     // with no child to clean up; if the child is not created they see the pipes end below.
-    if (!pipesMade || !stdoutReader_.start(stdoutRead_.get()) || !stderrReader_.start(stderrRead_.get())) {
+    if (!pipesMade || !stdoutReader_.start(std::move(stdoutRead)) || !stderrReader_.start(std::move(stderrRead))) {
         stdoutWrite_.reset();
         stderrWrite_.reset();
         return false;
@@ -101,10 +100,8 @@ bool ProcessRunner::collectOutput() {
         const ULONGLONG now = GetTickCount64();
         return now < deadline ? static_cast<DWORD>(deadline - now) : DWORD{0};
     };
-    stdoutReader_.finish(remaining(), &stdoutRead_, &stdoutText_);
-    stderrReader_.finish(remaining(), &stderrRead_, &stderrText_);
-    if (!stdoutReadClosed_) closeReadEnd(stdoutRead_, stdoutReadClosed_);
-    if (!stderrReadClosed_) closeReadEnd(stderrRead_, stderrReadClosed_);
+    stdoutReader_.finish(remaining(), &stdoutText_);
+    stderrReader_.finish(remaining(), &stderrText_);
     return true;
 }
 
@@ -118,8 +115,4 @@ std::wstring ProcessRunner::decoded(const ByteBlocks& bytes) {
     } catch (...) {
         return std::wstring();  // out of memory for the text
     }
-}
-
-void ProcessRunner::closeReadEnd(UniqueHandle& readEnd, bool& closed) {
-    closed = readEnd.close();
 }

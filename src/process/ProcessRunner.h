@@ -35,7 +35,6 @@ public:
     std::wstring stderrText() const;
 
 private:
-    static void closeReadEnd(UniqueHandle& readEnd, bool& closed);
     static std::wstring decoded(const ByteBlocks& bytes);
 
     std::wstring commandLine_;  // also the writable command-line buffer of CreateProcessW
@@ -47,17 +46,13 @@ private:
     // The texts are kept as the bytes read, in blocks; the accessors decode them, in one pass
     // straight into the text they hand out, which they would have to copy anyway.
     ByteBlocks stdoutText_;
-    UniqueHandle stdoutRead_;
-    UniqueHandle stdoutWrite_;
-    bool stdoutReadClosed_ = false;
-    UniqueHandle stderrRead_;
-    UniqueHandle stderrWrite_;
     ByteBlocks stderrText_;
-    bool stderrReadClosed_ = false;
+    UniqueHandle stdoutWrite_;  // the child's ends, held only while it is created
+    UniqueHandle stderrWrite_;
 
     UniqueHandle process_;
     UniqueHandle thread_;
     bool started_ = false;
-    PipeReader stdoutReader_;  // declared last: they stop before the handles they read close
+    PipeReader stdoutReader_;  // declared last: they stop before the texts they fill go
     PipeReader stderrReader_;
 };
