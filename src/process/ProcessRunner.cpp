@@ -100,14 +100,14 @@ bool ProcessRunner::collectOutput() {
         const ULONGLONG now = GetTickCount64();
         return now < deadline ? static_cast<DWORD>(deadline - now) : DWORD{0};
     };
-    stdoutReader_.finish(remaining(), &stdoutText_);
-    stderrReader_.finish(remaining(), &stderrText_);
+    stdoutReader_.finish(remaining(), &stdoutBytes_);
+    stderrReader_.finish(remaining(), &stderrBytes_);
     return true;
 }
 
-std::wstring ProcessRunner::stdoutText() const { return decoded(stdoutText_); }
+std::wstring ProcessRunner::stdoutText() const { return decoded(stdoutBytes_); }
 
-std::wstring ProcessRunner::stderrText() const { return decoded(stderrText_); }
+std::wstring ProcessRunner::stderrText() const { return decoded(stderrBytes_); }
 
 std::wstring ProcessRunner::decoded(const ByteBlocks& bytes) {
     try {

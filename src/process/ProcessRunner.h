@@ -45,8 +45,8 @@ private:
     uint32_t exitCode_ = 0;
     // The texts are kept as the bytes read, in blocks; the accessors decode them, in one pass
     // straight into the text they hand out, which they would have to copy anyway.
-    ByteBlocks stdoutText_;
-    ByteBlocks stderrText_;
+    ByteBlocks stdoutBytes_;
+    ByteBlocks stderrBytes_;
     UniqueHandle stdoutWrite_;  // the child's ends, held only while it is created
     UniqueHandle stderrWrite_;
 
