@@ -29,6 +29,16 @@ ProcessRunner::~ProcessRunner() {
     stderrReader_.finish(0, nullptr);
 }
 
+void ProcessRunner::handOverStdout(HWND window, UINT message) {
+    if (started_) return;
+    try {
+        auto handOver = std::make_shared<TextHandOver>();
+        if (handOver->create(window, message)) stdoutHandOver_ = std::move(handOver);
+    } catch (...) {
+        // Out of memory: the output comes at the end only, as without.
+    }
+}
+
 bool ProcessRunner::start() {
     if (started_) return false;  // one runner serves one run
     started_ = true;
@@ -39,9 +49,15 @@ bool ProcessRunner::start() {
         SetHandleInformation(stdoutRead.get(), HANDLE_FLAG_INHERIT, 0) &&
         CreatePipe(stderrRead.put(), stderrWrite_.put(), &pipeAttributes_, 0) &&
         SetHandleInformation(stderrRead.get(), HANDLE_FLAG_INHERIT, 0);
+    PipeReader::ReadObserver observer;
+    if (stdoutHandOver_) {
+        std::shared_ptr<TextHandOver> handOver = stdoutHandOver_;
+        observer = [handOver](const char* bytes, size_t count) { handOver->add(bytes, count); };
+    }
     // The readers run before the child exists, so a reader that cannot be made fails the start
     // with no child to clean up; if the child is not created they see the pipes end below.
-    if (!pipesMade || !stdoutReader_.start(std::move(stdoutRead)) || !stderrReader_.start(std::move(stderrRead))) {
+    if (!pipesMade || !stdoutReader_.start(std::move(stdoutRead), std::move(observer)) ||
+        !stderrReader_.start(std::move(stderrRead))) {
         stdoutWrite_.reset();
         stderrWrite_.reset();
         return false;
@@ -49,21 +65,55 @@ bool ProcessRunner::start() {
 
     startupInfo_.hStdOutput = stdoutWrite_.get();
     startupInfo_.hStdError = stderrWrite_.get();
-    const BOOL created = CreateProcessW(nullptr, &commandLine_[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        workingDirectory_.empty() ? nullptr : workingDirectory_.c_str(),
-                                        &startupInfo_, &processInfo_);
+    const bool created = createChild();
     // From here only the child, and what inherits from it, holds write ends.
     startupInfo_.hStdOutput = nullptr;
     startupInfo_.hStdError = nullptr;
     stdoutWrite_.reset();
     stderrWrite_.reset();
-    if (!created) return false;
+    return created;
+}
 
+bool ProcessRunner::createChild() {
+    // In a job, the child is put in it before it runs a single instruction, so nothing it starts
+    // escapes the job.
+    const bool inJob = inJob_ && job_.create();
+    const DWORD flags = inJob ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessW(nullptr, &commandLine_[0], nullptr, nullptr, TRUE, flags, nullptr,
+                        workingDirectory_.empty() ? nullptr : workingDirectory_.c_str(), &startupInfo_,
+                        &processInfo_)) {
+        return false;
+    }
     process_.reset(processInfo_.hProcess);
     thread_.reset(processInfo_.hThread);
     processInfo_.hProcess = nullptr;
     processInfo_.hThread = nullptr;
+    if (inJob) {
+        // A child that cannot be put in the job runs outside it; stop then ends the child alone.
+        job_.assign(process_.get());  // result deliberately ignored, as above
+        if (ResumeThread(thread_.get()) == static_cast<DWORD>(-1)) {
+            TerminateProcess(process_.get(), kNoExitCode);  // result ignored: it never ran
+            process_.reset();
+            thread_.reset();
+            return false;
+        }
+    }
     return true;
+}
+
+void ProcessRunner::stop() {
+    job_.terminateAll(kNoExitCode);
+    // The child itself too, in case it could not be put in the job or there is none.
+    if (process_) TerminateProcess(process_.get(), kNoExitCode);  // result ignored: it may have ended
+}
+
+std::wstring ProcessRunner::takeStdout() {
+    if (!stdoutHandOver_) return std::wstring();
+    try {
+        return stdoutHandOver_->take();
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
 bool ProcessRunner::waitFor(DWORD milliseconds) {
@@ -102,6 +152,7 @@ bool ProcessRunner::collectOutput() {
     };
     stdoutReader_.finish(remaining(), &stdoutBytes_);
     stderrReader_.finish(remaining(), &stderrBytes_);
+    if (stdoutHandOver_) stdoutHandOver_->finish();
     return true;
 }
 
