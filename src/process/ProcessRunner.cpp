@@ -1,5 +1,7 @@
 #include "process/ProcessRunner.h"
 
+#include "process/ExecutableSearch.h"
+
 #include <utility>
 
 namespace {
@@ -42,6 +44,9 @@ void ProcessRunner::handOverStdout(HWND window, UINT message) {
 bool ProcessRunner::start() {
     if (started_) return false;  // one runner serves one run
     started_ = true;
+    // A current directory holds at most MAX_PATH - 2 units; for a longer one the system would start
+    // the child somewhere else (Wine starts it in the Windows folder), so it is not started at all.
+    if (workingDirectory_.size() > MAX_PATH - 2) return false;
 
     UniqueHandle stdoutRead, stderrRead;
     const bool pipesMade =
@@ -63,9 +68,13 @@ bool ProcessRunner::start() {
         return false;
     }
 
+    // A bare program name is found on PATH here, never in the editor's or the current folder.
+    bool notOnPath = false;
+    const std::wstring program = programOnPath(commandLine_, notOnPath);
+
     startupInfo_.hStdOutput = stdoutWrite_.get();
     startupInfo_.hStdError = stderrWrite_.get();
-    const bool created = createChild();
+    const bool created = !notOnPath && createChild(program);
     // From here only the child, and what inherits from it, holds write ends.
     startupInfo_.hStdOutput = nullptr;
     startupInfo_.hStdError = nullptr;
@@ -74,13 +83,13 @@ bool ProcessRunner::start() {
     return created;
 }
 
-bool ProcessRunner::createChild() {
+bool ProcessRunner::createChild(const std::wstring& program) {
     // In a job, the child is put in it before it runs a single instruction, so nothing it starts
     // escapes the job.
     const bool inJob = inJob_ && job_.create();
     const DWORD flags = inJob ? CREATE_SUSPENDED : 0;
-    if (!CreateProcessW(nullptr, &commandLine_[0], nullptr, nullptr, TRUE, flags, nullptr,
-                        workingDirectory_.empty() ? nullptr : workingDirectory_.c_str(), &startupInfo_,
+    if (!CreateProcessW(program.empty() ? nullptr : program.c_str(), &commandLine_[0], nullptr, nullptr, TRUE, flags,
+                        nullptr, workingDirectory_.empty() ? nullptr : workingDirectory_.c_str(), &startupInfo_,
                         &processInfo_)) {
         return false;
     }

@@ -77,7 +77,8 @@ public:
 
 private:
     static std::wstring decoded(const ByteBlocks& bytes);
-    bool createChild();
+    // Creates the child from program (empty: the command line's first word, as given).
+    bool createChild(const std::wstring& program);
 
     std::wstring commandLine_;  // also the writable command-line buffer of CreateProcessW
     std::wstring workingDirectory_;

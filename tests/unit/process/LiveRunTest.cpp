@@ -41,7 +41,7 @@ TEST(RunnerHandOver, StandardOutputArrivesWhileTheChildRunsAndStandardErrorIsWho
     MessageWindow window;
     ASSERT_NE(window.get(), nullptr);
     ProcessRunner runner(childCommandLine({L"outhex:66697273740A", L"err:oops", L"sleep:3000", L"out:last"}),
-                         testProgramDirectory());
+                         programDirectory());
     runner.handOverStdout(window.get(), kStdoutMessage);
     ASSERT_TRUE(runner.start());
     ASSERT_NE(runner.processHandle(), nullptr);
@@ -62,7 +62,7 @@ TEST(RunnerHandOver, StandardOutputArrivesWhileTheChildRunsAndStandardErrorIsWho
 TEST(RunnerHandOver, ACharacterSplitBetweenTwoWritesArrivesWhole) {
     // The first byte of U+00E9 comes, then a pause, then the second.
     ProcessRunner runner(childCommandLine({L"outhex:78*4095", L"outhex:C3", L"sleep:3000", L"outhex:A90A656E64"}),
-                         testProgramDirectory());
+                         programDirectory());
     runner.handOverStdout();
     ASSERT_TRUE(runner.start());
     std::wstring beforePause;
@@ -91,7 +91,7 @@ class RunnerStopTest : public ::testing::TestWithParam<Ending> {};
 TEST_P(RunnerStopTest, TheChildAndTheProgramItStartedEndWithinASecond) {
     const Ending ending = GetParam();
     auto runner = std::make_unique<ProcessRunner>(childCommandLine({L"pid", L"grandchild:60000", L"sleep:60000"}),
-                                                  testProgramDirectory());
+                                                  programDirectory());
     if (ending != Ending::stopWithoutJob) runner->runInJob();
     runner->handOverStdout();
     ASSERT_TRUE(runner->start());
