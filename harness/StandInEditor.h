@@ -63,6 +63,7 @@ public:
     // NPPM_GETFULLCURRENTPATH with a path that does not fit the plugin's buffer: cut to fit (false),
     // or answer FALSE and leave the buffer as it was (true). Either way no unit past the buffer.
     bool refuseLongPaths = false;
+    HWND focusedView = nullptr;     // the view that got WM_SETFOCUS last
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
