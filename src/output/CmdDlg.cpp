@@ -142,15 +142,9 @@ LRESULT CALLBACK CmdDlg::editProc(HWND edit, UINT message, WPARAM wParam, LPARAM
             if (dialog->openLineAt(line) && GetCapture() == edit) ReleaseCapture();
             return result;
         }
-        case WM_GETDLGCODE: {
-            // The editor routes its modeless dialogs' keys through IsDialogMessage: Enter comes here.
-            LRESULT code = DefSubclassProc(edit, message, wParam, lParam);
-            const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
-            if (keyMessage != nullptr && keyMessage->message == WM_KEYDOWN && keyMessage->wParam == VK_RETURN)
-                code |= DLGC_WANTMESSAGE;
-            return code;
-        }
         case WM_KEYDOWN:
+            // A multiline edit control wants every key, so IsDialogMessage, through which the
+            // editor routes its modeless dialogs' keys, hands Enter on to it.
             if (wParam != VK_RETURN) break;
             {
                 DWORD start = 0;
