@@ -99,6 +99,10 @@ TEST_F(RunningWindowTest, StopEscapeEnterAndClosingAskToStop) {
         {"Stop clicked", [](RunningWindowTest& t) { SendMessageW(t.stopButton(), BM_CLICK, 0, 0); }},
         {"Escape", [](RunningWindowTest& t) { EXPECT_TRUE(t.press(VK_ESCAPE)); }},
         {"Enter", [](RunningWindowTest& t) { EXPECT_TRUE(t.press(VK_RETURN)); }},
+        {"Enter with the focus on the window itself", [](RunningWindowTest& t) {
+             SetFocus(t.running.window());
+             EXPECT_TRUE(t.press(VK_RETURN));
+         }},
         {"the window closed", [](RunningWindowTest& t) { SendMessageW(t.running.window(), WM_CLOSE, 0, 0); }},
     };
     for (const Case& c : cases) {
