@@ -10,7 +10,8 @@
 namespace {
 
 bool isAbsolute(const std::wstring& path) {
-    const bool drive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+    const bool letter = path.size() >= 3 && ((path[0] >= L'a' && path[0] <= L'z') || (path[0] >= L'A' && path[0] <= L'Z'));
+    const bool drive = letter && path[1] == L':' && path[2] == L'\\';
     return drive || (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\');
 }
 
@@ -38,9 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The full path has '\' separators only and no "." or ".." segment; an absolute one stays as it is.
     const std::wstring path = resolveSourcePath(directory, location.file);
     FUZZ_CHECK(path.find(L'/') == std::wstring::npos);
-    // A share's server name is part of its root and stays as written, "." and ".." too.
+    // A share's root (\\server\share) stays as written, "." and ".." in it too.
     const std::wstring wrapped = path + L"\\";
-    const size_t from = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\' ? 2 : 0;
+    size_t from = 0;
+    if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') {
+        const size_t server = wrapped.find(L'\\', 2);
+        from = wrapped.find(L'\\', server + 1);
+        if (from == std::wstring::npos) from = wrapped.size();
+    }
     FUZZ_CHECK(wrapped.find(L"\\.\\", from) == std::wstring::npos);
     FUZZ_CHECK(wrapped.find(L"\\..\\", from) == std::wstring::npos);
     if (isAbsolute(path)) FUZZ_CHECK(resolveSourcePath(L"D:\\elsewhere", path) == path);
