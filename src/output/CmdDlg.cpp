@@ -43,8 +43,11 @@ LRESULT lineAtPoint(HWND edit, LPARAM point) {
 
 CmdDlg::CmdDlg() : DockingDlgInterface(IDD_CMD_OUTPUT) {}
 
-// The kit's destructor removes and destroys the dialog if it was ever made.
-CmdDlg::~CmdDlg() = default;
+// The kit's destructor removes and destroys the dialog if it was ever made; the edit control's
+// subclass lets go of this object first, whose members are gone by then.
+CmdDlg::~CmdDlg() {
+    if (isCreated()) RemoveWindowSubclass(GetDlgItem(self_, IDC_CMD_OUTPUT_EDIT), editProc, kEditSubclassId);
+}
 
 void CmdDlg::init(HINSTANCE module, HWND parent) { DockingDlgInterface::init(module, parent); }
 
