@@ -49,13 +49,11 @@ CmdDlg::~CmdDlg() {
     if (isCreated()) RemoveWindowSubclass(GetDlgItem(self_, IDC_CMD_OUTPUT_EDIT), editProc, kEditSubclassId);
 }
 
-void CmdDlg::init(HINSTANCE module, HWND parent) { DockingDlgInterface::init(module, parent); }
-
 void CmdDlg::showDialog(HWND hostWindow, int commandIndex) {
     parent_ = hostWindow;
     if (!isCreated()) {
         tTbData data = {};
-        create(dialogId_, false);
+        create(dialogId_);
         // Without a window there is nothing to register or show; the next call tries again.
         if (!isCreated()) return;
         GetWindowTextW(self_, dockingName_, static_cast<int>(std::size(dockingName_)));

@@ -1,7 +1,10 @@
 // What a go command printed, through the real Kelto.dll with the fake go.exe: all of it is in the
 // output window, and its error lines lead to the source (a double-click, or Enter, on a line such
 // as ".\main.go:3:2: undefined: x" opens the file with the caret on that place).
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +51,7 @@ const std::string kSubGo = "package sub\r\n\r\nvar Short = 1\r\n";
 class OutputRunsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::wstring goBin = StandInEditor::fixturesDirectory() + L"\\gobin";
+        const std::wstring goBin = fixturesDirectory() + L"\\gobin";
         goExe = goBin + L"\\go.exe";
         env.set(L"GOBIN", goBin);
         env.unset(L"GOPATH");
