@@ -16,11 +16,14 @@ add_compile_options(-Wall -Wextra
   -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
 
-# Splitting and quoting, line-end conversion, goCommand's derivation and command line, gocode's
-# answer and command line, the call-tip scan, the word prefix, the caret-line size and the list text.
+# Splitting and quoting, line-end conversion, the output's bound, the source places of output lines,
+# goCommand's derivation and command line, gocode's answer and command line, the call-tip scan, the
+# word prefix, the caret-line size and the list text.
 set(kelto_pure_sources
   src/text/Text.cpp
   src/output/LineEnds.cpp
+  src/output/OutputBound.cpp
+  src/output/SourceLocation.cpp
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp)
@@ -55,7 +58,8 @@ endfunction()
 kelto_native_test(native_completion
   tests/unit/completion/GocodeAnswerTest.cpp
   tests/unit/completion/CompletionScanTest.cpp)
-kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
+kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp tests/unit/output/OutputBoundTest.cpp
+  tests/unit/output/SourceLocationTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
@@ -81,6 +85,7 @@ kelto_fuzz_target(call_tip CallTipFuzz.cpp)
 kelto_fuzz_target(word_prefix WordPrefixFuzz.cpp)
 kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
 kelto_fuzz_target(go_command GoCommandFuzz.cpp)
+kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

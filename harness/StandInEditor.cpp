@@ -22,6 +22,7 @@ bool isActionMessage(UINT message) {
     case NPPM_SAVEALLFILES: case NPPM_SAVECURRENTFILE: case NPPM_SAVEFILE: case NPPM_SWITCHTOFILE: case NPPM_RELOADFILE:
     case NPPM_MODELESSDIALOG: case NPPM_DMMREGASDCKDLG: case NPPM_DMMSHOW: case NPPM_DMMHIDE:
     case SCI_AUTOCSETSEPARATOR: case SCI_AUTOCSHOW: case SCI_CALLTIPCANCEL: case SCI_CALLTIPSHOW:
+    case NPPM_DOOPEN: case SCI_GOTOPOS: case SCI_ENSUREVISIBLE: case SCI_SCROLLCARET:
         return true;
     default:
         return false;
@@ -174,6 +175,7 @@ LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wPara
 LRESULT CALLBACK StandInEditor::viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (editor != nullptr && message >= WM_USER) return editor->onViewMessage(window, message, wParam, lParam);
+    if (editor != nullptr && message == WM_SETFOCUS) editor->focusedView = window;
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -268,6 +270,25 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
             // Coming back to a document, the editor checks its file on disk and asks "Reload?"
             // when it changed since it was loaded or saved.
             askReloadIfChanged(current());
+        }
+        result = index >= 0;
+        break;
+    }
+    case NPPM_DOOPEN: {
+        // An open document is switched to (and its file checked, as on any switch); else the file
+        // is read from disk into a new document.
+        entry.text = reinterpret_cast<const wchar_t*>(lParam);
+        int index = -1;
+        for (size_t i = 0; i < documents_.size(); ++i) {
+            if (!documents_[i].untitled && lstrcmpiW(documents_[i].path.c_str(), entry.text.c_str()) == 0)
+                index = static_cast<int>(i);
+        }
+        const DWORD attributes = GetFileAttributesW(entry.text.c_str());
+        if (index >= 0) {
+            current_ = index;
+            askReloadIfChanged(current());
+        } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            index = addDocument(entry.text, readFileBytes(entry.text), 0);
         }
         result = index >= 0;
         break;
@@ -377,6 +398,40 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         std::memcpy(range->lpstrText, text.data() + first, last - first);
         range->lpstrText[last - first] = '\0';
         result = static_cast<LRESULT>(last - first);
+        break;
+    }
+    case SCI_GETLENGTH:
+        result = static_cast<LRESULT>(text.size());
+        break;
+    case SCI_GOTOPOS:
+        document.caret = std::clamp(static_cast<intptr_t>(wParam), intptr_t{0}, static_cast<intptr_t>(text.size()));
+        break;
+    case SCI_LINEFROMPOSITION: {
+        const size_t position = std::min(static_cast<size_t>(wParam), text.size());
+        result = static_cast<LRESULT>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+        break;
+    }
+    case SCI_POSITIONFROMLINE:
+    case SCI_GETLINE: {
+        // As the editing component: -1 for a line past the last; SCI_GETLINE copies the line with
+        // its line end and no NUL, and answers its length.
+        size_t start = 0;
+        for (WPARAM line = 0; line < wParam && start != std::string::npos; ++line) {
+            start = text.find('\n', start);
+            if (start != std::string::npos) ++start;
+        }
+        if (start == std::string::npos) {
+            result = message == SCI_POSITIONFROMLINE ? -1 : 0;
+            break;
+        }
+        if (message == SCI_POSITIONFROMLINE) {
+            result = static_cast<LRESULT>(start);
+            break;
+        }
+        const size_t newline = text.find('\n', start);
+        const size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        if (lParam != 0) std::memcpy(reinterpret_cast<char*>(lParam), text.data() + start, end - start);
+        result = static_cast<LRESULT>(end - start);
         break;
     }
     case SCI_AUTOCSHOW:

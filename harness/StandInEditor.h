@@ -84,6 +84,7 @@ public:
     // NPPM_GETFULLCURRENTPATH copies at most the buffer's size the plugin names (cutting a longer
     // path); a path of refusePathsFrom units or more (> 0) it refuses: FALSE, nothing copied.
     size_t refusePathsFrom = 0;
+    HWND focusedView = nullptr;     // the view that got WM_SETFOCUS last
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program

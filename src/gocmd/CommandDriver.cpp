@@ -19,9 +19,10 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
         return 0;
     }
     context.outputWindow.setText(command.commandLine());
+    context.outputWindow.setWorkingDirectory(context.hostData, command.directory());
     if (followUp != nullptr) followUp->beforeRun(host);
     command.execute();  // what it ran into shows in the texts; the result code is not shown
-    if (command.hasStdout()) context.outputWindow.appendText(command.stdoutText());
+    if (command.hasStdout()) context.outputWindow.appendOutput(command.stdoutText());
     if (command.hasStderr()) context.outputWindow.appendText(command.stderrText());
     if (!command.hasStdout() && !command.hasStderr()) context.outputWindow.hideDialog();
     if (followUp != nullptr) followUp->afterRun(host, command);

@@ -114,6 +114,7 @@ constexpr UINT NPPM_GETBUFFERENCODING = 2090;
 constexpr UINT NPPM_SAVEFILE = 2118;
 constexpr UINT NPPM_GETFULLCURRENTPATH = 4025;
 constexpr UINT NPPM_GETEXTPART = 4029;
+constexpr UINT NPPM_DOOPEN = 2101;
 
 // NPPM_GETNBOPENFILES counts the documents of one view; NPPM_GETBUFFERIDFROMPOS names the view.
 constexpr LPARAM PRIMARY_VIEW_FILES = 1;
@@ -125,13 +126,20 @@ constexpr WPARAM MODELESSDIALOGREMOVE = 1;
 constexpr UINT DWS_DF_CONT_RIGHT = 0x10000000;
 
 // Editing-view messages (to the main view).
+constexpr UINT SCI_GETLENGTH = 2006;
 constexpr UINT SCI_GETCURRENTPOS = 2008;
+constexpr UINT SCI_GOTOPOS = 2025;
 constexpr UINT SCI_GETCURLINE = 2027;
 constexpr UINT SCI_AUTOCSHOW = 2100;
 constexpr UINT SCI_AUTOCSETSEPARATOR = 2106;
 constexpr UINT SCI_GETTEXTRANGEFULL = 2039;
+constexpr UINT SCI_GETLINE = 2153;
+constexpr UINT SCI_LINEFROMPOSITION = 2166;
+constexpr UINT SCI_POSITIONFROMLINE = 2167;
+constexpr UINT SCI_SCROLLCARET = 2169;
 constexpr UINT SCI_CALLTIPSHOW = 2200;
 constexpr UINT SCI_CALLTIPCANCEL = 2201;
+constexpr UINT SCI_ENSUREVISIBLE = 2232;
 
 constexpr int kHostPathUnits = MAX_PATH;
 // The longest path Windows and the editor allow, with its NUL.
