@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class ProcessRunner {
 public:
@@ -19,6 +21,9 @@ public:
     ProcessRunner(const ProcessRunner&) = delete;
     ProcessRunner& operator=(const ProcessRunner&) = delete;
 
+    // Before start: the child gets the variable with this value (the name compared without case)
+    // and the rest of this process's environment as it is; this process's own stays unchanged.
+    void setEnvironmentOverride(const std::wstring& name, const std::wstring& value);
     // Creates the two pipes and the child; true when the child was created.
     bool start();
     // Waits at most the given time (INFINITE: no limit), counted from this call, for the child to
@@ -40,6 +45,7 @@ private:
 
     std::wstring commandLine_;  // also the writable command-line buffer of CreateProcessW
     std::wstring workingDirectory_;
+    std::vector<std::pair<std::wstring, std::wstring>> environmentOverrides_;
     SECURITY_ATTRIBUTES pipeAttributes_{};
     STARTUPINFOW startupInfo_{};
     PROCESS_INFORMATION processInfo_{};  // ids; its two handles are owned by process_ and thread_

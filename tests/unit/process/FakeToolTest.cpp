@@ -61,6 +61,7 @@ TEST(FakeTool, RecordsEachRunAndDoesWhatItsEnvironmentSays) {
     {
         ScopedVariables variables({{L"KELTO_FAKE_LOG", log},
                                    {L"GOPATH", L"C:\\go path \u00E9"},
+                                   {L"GO111MODULE", L"off"},
                                    {L"KELTO_FAKE_STDOUT", L"one\\ntwo\\tthree\\\\four\\q"},
                                    {L"KELTO_FAKE_STDERR", L"bad \u00E9\\r\\n"},
                                    {L"KELTO_FAKE_EXIT", L"7"}});
@@ -102,9 +103,11 @@ TEST(FakeTool, RecordsEachRunAndDoesWhatItsEnvironmentSays) {
     EXPECT_EQ(records[0].commandLine, goLine);
     EXPECT_EQ(records[0].currentDirectory, goDirectory);
     EXPECT_EQ(records[0].gopath, L"C:\\go path \u00E9");
+    EXPECT_EQ(records[0].go111module, L"off");
     EXPECT_EQ(records[1].commandLine, gocodeLine);
     EXPECT_EQ(records[1].currentDirectory, L"C:\\");
     EXPECT_EQ(records[1].gopath, L"");
+    EXPECT_EQ(records[1].go111module, L"");
     EXPECT_TRUE(readFakeToolLog(directory + L"\\no-such.log").empty());
     DeleteFileW(log.c_str());
     DeleteFileW(answer.c_str());
