@@ -16,11 +16,13 @@ add_compile_options(-Wall -Wextra
   -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
 
-# Splitting and quoting, line-end conversion, goCommand's derivation and command line, gocode's
-# answer and command line, the call-tip scan, the word prefix, the caret-line size and the list text.
+# Splitting and quoting, line-end conversion, where a go command acts and goCommand's command line,
+# gocode's answer and command line, the call-tip scan, the word prefix, the caret-line size and the
+# list text.
 set(kelto_pure_sources
   src/text/Text.cpp
   src/output/LineEnds.cpp
+  src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
@@ -57,7 +59,8 @@ kelto_native_test(native_completion
   tests/unit/completion/GocodeAnswerTest.cpp
   tests/unit/completion/CompletionScanTest.cpp)
 kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
-kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp)
+kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
+  tests/unit/gocmd/CommandTargetTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
 # that once broke it in fuzz/regressions/<name>/. ctest runs every one of those inputs once.
