@@ -68,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::wstring gopath = fuzzinput::join(before, L"\\");
         const std::wstring package = fuzzinput::join(behind, L"\\");
         const bool derivable = src < components.size() && !before.empty() && !gopath.empty() && !package.empty();
-        // go run runs any file wherever it is (an empty path is none); the tree is still known for
-        // the child's GOPATH.
-        FUZZ_CHECK(fresh.bound == (isRun ? !path.empty() : derivable));
+        // go run runs the file wherever it is; the tree is still known for the child's GOPATH.
+        FUZZ_CHECK(fresh.bound == (isRun || derivable));
         if (derivable) {
             FUZZ_CHECK(fresh.gopath + L"\\src\\" + fresh.package == fresh.directory);
             FUZZ_CHECK(fresh.gopath == gopath && fresh.package == package);

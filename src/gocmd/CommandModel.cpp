@@ -10,7 +10,8 @@ bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePa
     childGopath_.clear();
     commandLine_.clear();
     target_ = chooseCommandTarget(filePath, runsProgram(), around);
-    if (target_.argument.empty()) return false;
+    // go run of an empty path (an editor that gave none) still runs, as it always has.
+    if (target_.argument.empty() && !runsProgram()) return false;
 
     std::wstring argument = target_.argument;
     quoteIfSpaced(argument);

@@ -30,7 +30,8 @@ constexpr size_t kFileHeadBytes = 64 * 1024;
 struct CommandTarget {
     GoMode mode = GoMode::kNeither;
     std::wstring directory;   // the file's folder, where the child runs
-    std::wstring argument;    // what follows the sub-command, unquoted; empty: nothing can run
+    // What follows the sub-command, unquoted; for a package command, empty when there is nothing to act on.
+    std::wstring argument;
     std::wstring moduleRoot;  // module mode: the folder holding go.mod
     std::wstring tree;        // the GOPATH tree before "src", when the path has one
     std::wstring package;     // the package path after "src", when the path has one

@@ -54,7 +54,7 @@ const BindCase kCases[] = {
     {"no backslash, run", L"main.go", L"run", true, L"main.go", L"", L"", kGoExe + L" run main.go"},
     {"blank in the file, run", L"C:\\My Go\\a.go", L"run", true, L"C:\\My Go", L"", L"",
      kGoExe + L" run \"C:\\My Go\\a.go\""},
-    {"an empty path gives go run nothing to run", L"", L"run", false, L"", L"", L"", L""},
+    {"an empty path, run still runs", L"", L"run", true, L"", L"", L"", kGoExe + L" run "},
 };
 
 TEST(BindToFile, DirectoryTreePackageAndCommandLine) {
