@@ -14,9 +14,12 @@ constexpr wchar_t kMainClass[] = L"KeltoStandInEditor";
 constexpr wchar_t kViewClass[] = L"KeltoStandInView";
 constexpr int kOutputEditId = 2501;
 
+// The editor's unbounded "copy every open file's name" message, which the plugin must not use.
+constexpr UINT kGetOpenFileNames = 2032;
+
 bool isActionMessage(UINT message) {
     switch (message) {
-    case NPPM_SAVEALLFILES: case NPPM_SAVECURRENTFILE: case NPPM_SWITCHTOFILE: case NPPM_RELOADFILE:
+    case NPPM_SAVEALLFILES: case NPPM_SAVECURRENTFILE: case NPPM_SAVEFILE: case NPPM_SWITCHTOFILE: case NPPM_RELOADFILE:
     case NPPM_MODELESSDIALOG: case NPPM_DMMREGASDCKDLG: case NPPM_DMMSHOW: case NPPM_DMMHIDE:
     case SCI_AUTOCSETSEPARATOR: case SCI_AUTOCSHOW: case SCI_CALLTIPCANCEL: case SCI_CALLTIPSHOW:
         return true;
@@ -180,10 +183,13 @@ std::wstring StandInEditor::makeTempDirectory(const std::wstring& hint) {
     }
 }
 
-int StandInEditor::addDocument(const std::wstring& path, const std::string& text, intptr_t caret) {
+int StandInEditor::addDocument(const std::wstring& path, const std::string& text, intptr_t caret, int view) {
     StandInDocument document;
     document.path = path;
     document.text = text;
+    document.view = view;
+    document.bufferId = static_cast<LRESULT>(0x1000 + documents_.size() * 0x10);
+    document.diskBytes = readFileBytes(path);
     document.caret = caret < 0 ? static_cast<intptr_t>(text.size()) : caret;
     documents_.push_back(document);
     current_ = static_cast<int>(documents_.size()) - 1;
@@ -208,8 +214,24 @@ int StandInEditor::findDocument(const std::wstring& path) const {
 
 void StandInEditor::saveDocument(StandInDocument& document) {
     if (document.untitled || !document.modified) return;  // a never-saved tab would ask for a name
+    if (document.saveFails) return;                       // read-only or locked: it stays modified
     writeFileBytes(document.path, document.text);
+    document.diskBytes = document.text;
     document.modified = false;
+}
+
+const StandInDocument* StandInEditor::findBuffer(LRESULT bufferId) const {
+    for (const StandInDocument& document : documents_) {
+        if (document.bufferId == bufferId) return &document;
+    }
+    return nullptr;
+}
+
+void StandInEditor::askReloadIfChanged(const StandInDocument& document) {
+    if (document.untitled) return;
+    const DWORD attributes = GetFileAttributesW(document.path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (readFileBytes(document.path) != document.diskBytes) reloadQuestions.push_back(document.path);
 }
 
 int StandInEditor::count(UINT message) const {
@@ -253,6 +275,7 @@ LRESULT CALLBACK StandInEditor::viewProc(HWND window, UINT message, WPARAM wPara
 }
 
 LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (onHostMessageHook) onHostMessageHook(message, wParam, lParam);
     received[message]++;
     LoggedMessage entry;
     entry.message = message;
@@ -270,7 +293,7 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case NPPM_GETFULLCURRENTPATH: {
         const std::wstring path = current_ >= 0 ? current().path : std::wstring();
-        if (refuseLongPaths && path.size() >= wParam) break;  // FALSE, nothing copied
+        if (refusePathsFrom > 0 && path.size() >= refusePathsFrom) break;  // FALSE, nothing copied
         copyText(reinterpret_cast<wchar_t*>(lParam), wParam, path);
         result = TRUE;
         break;
@@ -283,6 +306,53 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         for (StandInDocument& document : documents_) saveDocument(document);
         result = TRUE;
         break;
+    case NPPM_SAVEFILE: {
+        entry.text = reinterpret_cast<const wchar_t*>(lParam);
+        const int index = findDocument(entry.text);
+        if (index >= 0) saveDocument(documents_[static_cast<size_t>(index)]);
+        result = index >= 0;
+        break;
+    }
+    case NPPM_GETCURRENTBUFFERID:
+        result = current_ >= 0 ? current().bufferId : 0;
+        break;
+    case NPPM_GETBUFFERENCODING: {
+        const StandInDocument* document = findBuffer(static_cast<LRESULT>(wParam));
+        result = document != nullptr ? document->encoding : -1;
+        break;
+    }
+    case NPPM_GETBUFFERIDFROMPOS: {
+        result = 0;
+        int seen = 0;
+        for (const StandInDocument& document : documents_) {
+            if (document.view != static_cast<int>(lParam)) continue;
+            if (seen++ == static_cast<int>(wParam)) {
+                if (bufferIdsLimit < 0 || static_cast<int>(wParam) < bufferIdsLimit) result = document.bufferId;
+                break;
+            }
+        }
+        break;
+    }
+    case NPPM_GETFULLPATHFROMBUFFERID: {
+        // As the editor does: the length without the NUL; with a buffer, the whole name and a NUL,
+        // however long, into whatever the plugin handed over.
+        const StandInDocument* document = findBuffer(static_cast<LRESULT>(wParam));
+        if (document == nullptr) {
+            result = -1;
+            break;
+        }
+        result = static_cast<LRESULT>(document->path.size());
+        if (lParam == 0) {
+            lengthAsked_ = document->bufferId;
+            break;
+        }
+        if (lengthAsked_ != document->bufferId) ++unboundedNameCopies;
+        lengthAsked_ = 0;
+        auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+        std::copy(document->path.begin(), document->path.end(), buffer);
+        buffer[document->path.size()] = L'\0';
+        break;
+    }
     case NPPM_SAVECURRENTFILE:
         if (current_ >= 0) saveDocument(current());
         result = TRUE;
@@ -290,27 +360,35 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case NPPM_SWITCHTOFILE: {
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         const int index = findDocument(entry.text);
-        if (index >= 0) current_ = index;
+        if (index >= 0) {
+            current_ = index;
+            // Coming back to a document, the editor checks its file on disk and asks "Reload?"
+            // when it changed since it was loaded or saved.
+            askReloadIfChanged(current());
+        }
         result = index >= 0;
         break;
     }
-    case NPPM_GETNBOPENFILES:
-        result = static_cast<LRESULT>(documents_.size());
-        break;
-    case NPPM_GETOPENFILENAMES: {
-        auto** names = reinterpret_cast<wchar_t**>(wParam);
-        size_t n = std::min(static_cast<size_t>(lParam), documents_.size());
-        if (openFileNamesLimit >= 0) n = std::min(n, static_cast<size_t>(openFileNamesLimit));
-        for (size_t i = 0; i < n; ++i) copyText(names[i], MAX_PATH, documents_[i].path);
+    case NPPM_GETNBOPENFILES: {
+        // lParam 0 counts both views, 1 the main view, 2 the second view.
+        size_t n = 0;
+        for (const StandInDocument& document : documents_) {
+            if (lParam == 0 || document.view == static_cast<int>(lParam) - 1) ++n;
+        }
         result = static_cast<LRESULT>(n);
         break;
     }
+    case kGetOpenFileNames:
+        // Unbounded in the editor: every name is copied whole into a slot of unknown size.
+        ++unboundedNameCopies;
+        break;
     case NPPM_RELOADFILE: {
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         const int index = findDocument(entry.text);
         if (index >= 0) {
             StandInDocument& document = documents_[static_cast<size_t>(index)];
             document.text = readFileBytes(document.path);
+            document.diskBytes = document.text;
             document.modified = false;
             if (document.caret > static_cast<intptr_t>(document.text.size()))
                 document.caret = static_cast<intptr_t>(document.text.size());
@@ -385,11 +463,14 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         }
         break;
     }
-    case SCI_GETTEXTRANGE: {
-        auto* range = reinterpret_cast<Sci_TextRange*>(lParam);
+    case SCI_GETTEXTRANGE_OLD:
+    case SCI_GETTEXTRANGEFULL: {
+        // The editor's record on either message: a plugin that hands over a record with 32-bit
+        // positions on a 64-bit build gets its pointer read from past the record's end.
+        auto* range = reinterpret_cast<EditorTextRange*>(lParam);
         if (range == nullptr || range->lpstrText == nullptr) break;
-        const size_t first = std::min(static_cast<size_t>(std::max(range->cpMin, 0L)), text.size());
-        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max(range->cpMax, 0L)), text.size()));
+        const size_t first = std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMin, 0)), text.size());
+        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMax, 0)), text.size()));
         std::memcpy(range->lpstrText, text.data() + first, last - first);
         range->lpstrText[last - first] = '\0';
         result = static_cast<LRESULT>(last - first);
@@ -473,8 +554,8 @@ void StandInEditor::unload() {
 
 // ---- MessageBoxWatcher ----
 
-MessageBoxWatcher::MessageBoxWatcher(std::vector<std::wstring> titles)
-    : titles_(std::move(titles)), thread_([this] { watch(); }) {}
+MessageBoxWatcher::MessageBoxWatcher(std::vector<std::wstring> titles, std::function<void(const Box&)> onBox)
+    : titles_(std::move(titles)), onBox_(std::move(onBox)), thread_([this] { watch(); }) {}
 
 MessageBoxWatcher::~MessageBoxWatcher() {
     stop_ = true;
@@ -535,6 +616,7 @@ void MessageBoxWatcher::watch() {
             record.title = title;
             record.owner = GetWindow(box, GW_OWNER);
             EnumChildWindows(box, findLongestStatic, reinterpret_cast<LPARAM>(&record.text));
+            if (onBox_) onBox_(record);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 boxes_.push_back(record);

@@ -5,6 +5,7 @@
 
 #include "host/NppRecords.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -18,7 +19,21 @@ struct StandInDocument {
     intptr_t caret = 0;     // byte position
     bool untitled = false;  // never saved: no extension, not on disk
     bool modified = false;  // saving writes the text to path
+    bool saveFails = false; // a save leaves the file as it was and the document modified
+    int view = 0;           // 0 the main view, 1 the second view
+    LRESULT bufferId = 0;   // the editor's id of the document, never 0
+    LRESULT encoding = 4;   // NPPM_GETBUFFERENCODING: 4 UTF-8 without a mark, 1 with one, 3 UTF-16 LE ...
+    std::string diskBytes;  // the file as the editor last loaded or saved it
 };
+
+// The editor's text-range record: positions of pointer size, in SCI_GETTEXTRANGE and
+// SCI_GETTEXTRANGEFULL alike, on 32-bit and 64-bit builds.
+struct EditorTextRange {
+    intptr_t cpMin;
+    intptr_t cpMax;
+    char* lpstrText;
+};
+constexpr UINT SCI_GETTEXTRANGE_OLD = 2162;
 
 struct DockRecordCopy {
     HWND client = nullptr;
@@ -51,7 +66,7 @@ public:
     StandInEditor& operator=(const StandInEditor&) = delete;
 
     // The model.
-    int addDocument(const std::wstring& path, const std::string& text, intptr_t caret = -1);
+    int addDocument(const std::wstring& path, const std::string& text, intptr_t caret = -1, int view = 0);
     int addUntitledDocument(const std::wstring& tabName, const std::string& text = std::string());
     void setCurrent(int index);
     StandInDocument& document(int index) { return documents_[static_cast<size_t>(index)]; }
@@ -59,10 +74,19 @@ public:
     int currentIndex() const { return current_; }
     size_t documentCount() const { return documents_.size(); }
     std::wstring configDirectory;   // what NPPM_GETPLUGINSCONFIGDIR answers
-    int openFileNamesLimit = -1;    // >= 0: NPPM_GETOPENFILENAMES copies at most this many names
-    // NPPM_GETFULLCURRENTPATH with a path that does not fit the plugin's buffer: cut to fit (false),
-    // or answer FALSE and leave the buffer as it was (true). Either way no unit past the buffer.
-    bool refuseLongPaths = false;
+    // Names copied into a plugin buffer without the length having been asked for first (the
+    // unbounded NPPM_GETOPENFILENAMES, or NPPM_GETFULLPATHFROMBUFFERID with a buffer before the
+    // length query): each one could have written past the plugin's buffer.
+    int unboundedNameCopies = 0;
+    // >= 0: NPPM_GETBUFFERIDFROMPOS answers 0 (no such document) from this index on.
+    int bufferIdsLimit = -1;
+    // Called with every message the main window gets, before it is answered.
+    std::function<void(UINT, WPARAM, LPARAM)> onHostMessageHook;
+    // The files the editor asked "Reload?" about: switched to while changed on disk since loaded.
+    std::vector<std::wstring> reloadQuestions;
+    // NPPM_GETFULLCURRENTPATH copies at most the buffer's size the plugin names (cutting a longer
+    // path); a path of refusePathsFrom units or more (> 0) it refuses: FALSE, nothing copied.
+    size_t refusePathsFrom = 0;
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
@@ -108,12 +132,15 @@ private:
     LRESULT onHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
     void saveDocument(StandInDocument& document);
+    const StandInDocument* findBuffer(LRESULT bufferId) const;
+    void askReloadIfChanged(const StandInDocument& document);
     int findDocument(const std::wstring& path) const;
 
     std::vector<StandInDocument> documents_;
     int current_ = -1;
     HMODULE module_ = nullptr;
     HWND docked_ = nullptr;
+    LRESULT lengthAsked_ = 0;  // the buffer whose name length was asked last
     std::vector<std::wstring> tempDirectories_;
 
     using SetInfoFn = void (*)(NppData);
@@ -138,13 +165,15 @@ public:
         std::wstring text;
         HWND owner = nullptr;
     };
-    explicit MessageBoxWatcher(std::vector<std::wstring> titles);
+    // onBox, when given, is called on the watcher's thread for each box before it is closed.
+    explicit MessageBoxWatcher(std::vector<std::wstring> titles, std::function<void(const Box&)> onBox = nullptr);
     ~MessageBoxWatcher();
     std::vector<Box> boxes() const;
 
 private:
     void watch();
     std::vector<std::wstring> titles_;
+    std::function<void(const Box&)> onBox_;
     mutable std::mutex mutex_;
     std::vector<Box> boxes_;
     std::atomic<bool> stop_{false};

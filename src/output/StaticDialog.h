@@ -12,6 +12,9 @@ public:
     // Creates the dialog owned by the parent window and announces it to the editor as modeless.
     virtual void create(int dialogId, bool isRTL = false);
     virtual bool isCreated() const { return self_ != nullptr; }
+    // At process exit, under the loader lock: forgets the window without messaging or destroying it;
+    // the ending process takes it along.
+    void abandon() { self_ = nullptr; }
 
 protected:
     virtual INT_PTR dialogProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;

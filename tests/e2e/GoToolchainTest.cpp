@@ -37,7 +37,7 @@ protected:
     std::wstring gopath, example;
 };
 
-TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsEveryDocument) {
+TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsWhatItChanged) {
     const std::wstring messy = example + L"\\messy\\messy.go";
     const std::wstring hello = example + L"\\hello\\main.go";
     const std::string before = readFileBytes(messy);
@@ -50,10 +50,10 @@ TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsEveryDocument) {
     EXPECT_NE(after.find("func Shout(s string) string {\n\treturn fmt.Sprintf(\"%s!\", strings.ToUpper(s))\n}"),
               std::string::npos) << after;
     const auto reloads = editor.messages(NPPM_RELOADFILE);
-    ASSERT_EQ(reloads.size(), 2u);
-    EXPECT_EQ(reloads[0].text, hello);
-    EXPECT_EQ(reloads[1].text, messy);
+    ASSERT_EQ(reloads.size(), 1u) << "main.go was already formatted: it keeps its undo history";
+    EXPECT_EQ(reloads[0].text, messy);
     EXPECT_EQ(editor.document(1).text, after) << "the editor holds what is on disk now";
+    EXPECT_TRUE(editor.reloadQuestions.empty());
     EXPECT_FALSE(editor.outputShown());
 }
 

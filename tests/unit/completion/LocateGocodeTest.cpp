@@ -92,7 +92,7 @@ protected:
         tree.directory(L"go2");
         tree.directory(L"go2\\bin");
         tree.file(L"go2\\bin\\gocode.exe");
-        // The empty PATH entry joins to a bare "gocode.exe", looked up in the current directory.
+        // The current directory holds a planted gocode.exe in the cases that look for it.
         wchar_t previous[MAX_PATH] = {};
         GetCurrentDirectoryW(MAX_PATH, previous);
         previousDirectory = previous;
@@ -117,7 +117,7 @@ TEST_F(LocateGocode, PathBeforeGopathFirstEntryWins) {
         {"only the later PATH entry has it", p(L"empty") + L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
         {"the first PATH entry wins", p(L"tools") + L";" + p(L"gobin"), L"", L"tools\\gocode.exe"},
         {"a directory named gocode.exe is passed over", p(L"dirgocode") + L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
-        {"a leading ';' tries the empty entry first", L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"a leading ';' skips the empty entry", L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
         {"an entry too long to join is passed over", tooLong + L";" + p(L"tools"), L"", L"tools\\gocode.exe"},
         {"a quoted entry is used as it stands", L"\"" + p(L"tools") + L"\"", L"", L""},
         {"GOPATH's bin when PATH has none", p(L"empty"), p(L"go1") + L";" + p(L"go2"), L"go2\\bin\\gocode.exe"},
@@ -140,11 +140,31 @@ TEST_F(LocateGocode, UnsetVariablesFindNothing) {
     EXPECT_EQ(locateGocode(), L"");
 }
 
-TEST_F(LocateGocode, EmptyEntryJoinsWithTheCurrentDirectory) {
+// The current folder follows the current document, often a project just downloaded: a gocode.exe
+// planted there is never found through an empty or relative entry of PATH or GOPATH.
+TEST_F(LocateGocode, EmptyAndRelativeEntriesNeverReachTheCurrentFolder) {
     tree.file(L"cwd\\gocode.exe");
-    std::wstring result;
-    ASSERT_TRUE(findFileOnPathList(L"gocode.exe", L";" + p(L"gobin"), result));
-    EXPECT_EQ(result, L"gocode.exe");  // the piece as it came: empty, joined to a bare name
+    tree.directory(L"cwd\\bin");
+    tree.file(L"cwd\\bin\\gocode.exe");
+    const std::wstring drive = p(L"").substr(0, 2);  // "Z:" alone means the current folder of that drive
+    struct {
+        const char* label;
+        std::wstring path, gopath, expected;
+    } const cases[] = {
+        {"an empty PATH entry", L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"a trailing ';' on PATH", p(L"empty") + L";", L"", L""},
+        {"a relative PATH entry", L".;" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"a drive-relative PATH entry", drive + L";" + p(L"tools"), L"", L"tools\\gocode.exe"},
+        {"a rooted entry without its drive", L"\\cwd;" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"an empty GOPATH entry", p(L"empty"), L";" + p(L"go2"), L"go2\\bin\\gocode.exe"},
+        {"a relative GOPATH entry", p(L"empty"), L".", L""},
+    };
+    for (const auto& c : cases) {
+        EnvironmentScope environment;
+        environment.set(L"PATH", c.path.c_str());
+        environment.set(L"GOPATH", c.gopath.empty() ? nullptr : c.gopath.c_str());
+        EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
+    }
 }
 
 TEST_F(LocateGocode, FailureLeavesTheResultAlone) {
