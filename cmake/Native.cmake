@@ -25,8 +25,7 @@ set(kelto_pure_sources
   src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
-  src/completion/CompletionScan.cpp
-  tests/native/goCommandActsNative.cpp)
+  src/completion/CompletionScan.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.

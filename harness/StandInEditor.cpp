@@ -1,11 +1,11 @@
 #include "StandInEditor.h"
 
+#include "TestFiles.h"
+
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -51,63 +51,6 @@ void copyText(wchar_t* buffer, size_t units, const std::wstring& text) {
 
 }  // namespace
 
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-bool writeFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-std::string readFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
-
-bool copyDirectoryTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring source = from + L"\\" + name, target = to + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ok = copyDirectoryTree(source, target) && ok;
-        else ok = CopyFileW(source.c_str(), target.c_str(), FALSE) && ok;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return ok;
-}
-
-// ---- StandInEditor ----
-
 StandInEditor::StandInEditor() {
     registerClasses();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -134,53 +77,13 @@ StandInEditor::~StandInEditor() {
             DestroyWindow(window);
         }
     }
-    for (auto it = tempDirectories_.rbegin(); it != tempDirectories_.rend(); ++it) {
-        // Double NUL ends the list SHFileOperation-style APIs want; a plain recursive walk is enough here.
-        std::wstring pattern = *it + L"\\*";
-        std::vector<std::wstring> stack{*it};
-        std::vector<std::wstring> directories;
-        while (!stack.empty()) {
-            const std::wstring dir = stack.back();
-            stack.pop_back();
-            directories.push_back(dir);
-            WIN32_FIND_DATAW data;
-            HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
-            if (find == INVALID_HANDLE_VALUE) continue;
-            do {
-                const std::wstring name = data.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring full = dir + L"\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) stack.push_back(full);
-                else DeleteFileW(full.c_str());
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        for (auto d = directories.rbegin(); d != directories.rend(); ++d) RemoveDirectoryW(d->c_str());
-    }
+    for (auto it = tempDirectories_.rbegin(); it != tempDirectories_.rend(); ++it) removeDirectoryTree(*it);
 }
-
-std::wstring StandInEditor::programDirectory() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path);
-    return path;
-}
-
-std::wstring StandInEditor::fixturesDirectory() { return programDirectory() + L"\\fixtures"; }
 
 std::wstring StandInEditor::makeTempDirectory(const std::wstring& hint) {
-    wchar_t base[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, base);
-    static unsigned counter = 0;
-    for (;;) {
-        std::wstring dir = std::wstring(base) + L"kelto-" + hint + L"-" + std::to_wstring(GetCurrentProcessId()) +
-                           L"-" + std::to_wstring(++counter);
-        if (CreateDirectoryW(dir.c_str(), nullptr)) {
-            tempDirectories_.push_back(dir);
-            return dir;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
-    }
+    std::wstring dir = makeTemporaryDirectory(hint);
+    if (!dir.empty()) tempDirectories_.push_back(dir);
+    return dir;
 }
 
 int StandInEditor::addDocument(const std::wstring& path, const std::string& text, intptr_t caret, int view) {
@@ -550,125 +453,4 @@ void StandInEditor::unload() {
     FreeLibrary(module_);
     module_ = nullptr;
     docked_ = nullptr;
-}
-
-// ---- MessageBoxWatcher ----
-
-MessageBoxWatcher::MessageBoxWatcher(std::vector<std::wstring> titles, std::function<void(const Box&)> onBox)
-    : titles_(std::move(titles)), onBox_(std::move(onBox)), thread_([this] { watch(); }) {}
-
-MessageBoxWatcher::~MessageBoxWatcher() {
-    stop_ = true;
-    thread_.join();
-}
-
-std::vector<MessageBoxWatcher::Box> MessageBoxWatcher::boxes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return boxes_;
-}
-
-namespace {
-
-struct BoxSearch {
-    const std::vector<std::wstring>* titles;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK findBoxes(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<BoxSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    if (std::wstring(className) != L"#32770") return TRUE;
-    wchar_t title[256] = {};
-    // InternalGetWindowText sends no message: the window's thread may be waiting for this one.
-    InternalGetWindowText(window, title, static_cast<int>(std::size(title)));
-    for (const std::wstring& wanted : *search->titles) {
-        if (wanted == title) search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-// The message is the longest static text in the box.
-BOOL CALLBACK findLongestStatic(HWND child, LPARAM param) {
-    wchar_t className[64] = {};
-    GetClassNameW(child, className, static_cast<int>(std::size(className)));
-    if (lstrcmpiW(className, L"Static") != 0) return TRUE;
-    std::wstring text(4096, L'\0');
-    text.resize(static_cast<size_t>(InternalGetWindowText(child, text.data(), static_cast<int>(text.size()))));
-    auto* out = reinterpret_cast<std::wstring*>(param);
-    if (text.size() > out->size()) *out = text;
-    return TRUE;
-}
-
-}  // namespace
-
-void MessageBoxWatcher::watch() {
-    while (!stop_) {
-        BoxSearch search{&titles_, {}};
-        EnumWindows(findBoxes, reinterpret_cast<LPARAM>(&search));
-        for (HWND box : search.found) {
-            Box record;
-            wchar_t title[256] = {};
-            InternalGetWindowText(box, title, static_cast<int>(std::size(title)));
-            record.title = title;
-            record.owner = GetWindow(box, GW_OWNER);
-            EnumChildWindows(box, findLongestStatic, reinterpret_cast<LPARAM>(&record.text));
-            if (onBox_) onBox_(record);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                boxes_.push_back(record);
-            }
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            // Wait for the box to go before looking again, so it is recorded once.
-            for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
-        }
-        Sleep(20);
-    }
-}
-
-std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName) {
-    const std::wstring goRoot = StandInEditor::programDirectory() + L"\\go\\goroot";
-    if (!PathFileExistsW((goRoot + L"\\bin\\go.exe").c_str())) return std::wstring();
-    // Wine hands the Linux environment on: nothing of a host Go setup may reach go.exe.
-    for (const wchar_t* name : {L"GOBIN", L"GOPATH", L"GOFLAGS", L"GOOS", L"GOARCH", L"GOWORK", L"GOEXPERIMENT",
-                                L"GO386", L"GOTOOLCHAIN", L"GO111MODULE", L"CC", L"CXX"})
-        env.unset(name);
-    env.set(L"GOROOT", goRoot);
-    env.set(L"GOCACHE", StandInEditor::programDirectory() + L"\\go\\" + cacheName);
-    env.set(L"GOPROXY", L"off");
-    env.set(L"GOSUMDB", L"off");
-    env.set(L"GOENV", L"off");
-    return goRoot;
-}
-
-// ---- EnvironmentGuard ----
-
-void EnvironmentGuard::remember(const std::wstring& name) {
-    for (const auto& entry : saved_) {
-        if (entry.first == name) return;
-    }
-    std::vector<wchar_t> buffer(32767, L'\0');
-    SetLastError(ERROR_SUCCESS);
-    const DWORD length = GetEnvironmentVariableW(name.c_str(), buffer.data(), 32767);
-    const bool present = length != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    saved_.push_back({name, {present, std::wstring(buffer.data())}});
-}
-
-void EnvironmentGuard::set(const std::wstring& name, const std::wstring& value) {
-    remember(name);
-    SetEnvironmentVariableW(name.c_str(), value.c_str());
-}
-
-void EnvironmentGuard::unset(const std::wstring& name) {
-    remember(name);
-    SetEnvironmentVariableW(name.c_str(), nullptr);
-}
-
-EnvironmentGuard::~EnvironmentGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        SetEnvironmentVariableW(it->first.c_str(), it->second.first ? it->second.second.c_str() : nullptr);
-    }
 }

@@ -8,9 +8,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
-#include <mutex>
-#include <atomic>
 #include <vector>
 
 struct StandInDocument {
@@ -120,9 +117,6 @@ public:
     HWND mainView = nullptr;
     HWND secondView = nullptr;
 
-    // Folders: the program's own, and build/fixtures beside it.
-    static std::wstring programDirectory();
-    static std::wstring fixturesDirectory();
     // A fresh empty directory under the system's temporary folder, removed by the destructor.
     std::wstring makeTempDirectory(const std::wstring& hint);
 
@@ -156,51 +150,3 @@ private:
     MessageProcFn messageProc_ = nullptr;
     IsUnicodeFn isUnicode_ = nullptr;
 };
-
-// Finds modal message boxes by title from a thread of its own, records them and closes them.
-class MessageBoxWatcher {
-public:
-    struct Box {
-        std::wstring title;
-        std::wstring text;
-        HWND owner = nullptr;
-    };
-    // onBox, when given, is called on the watcher's thread for each box before it is closed.
-    explicit MessageBoxWatcher(std::vector<std::wstring> titles, std::function<void(const Box&)> onBox = nullptr);
-    ~MessageBoxWatcher();
-    std::vector<Box> boxes() const;
-
-private:
-    void watch();
-    std::vector<std::wstring> titles_;
-    std::function<void(const Box&)> onBox_;
-    mutable std::mutex mutex_;
-    std::vector<Box> boxes_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Environment variables of this process, put back as they were when the guard ends.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard() = default;
-    ~EnvironmentGuard();
-    void set(const std::wstring& name, const std::wstring& value);
-    void unset(const std::wstring& name);
-
-private:
-    void remember(const std::wstring& name);
-    std::vector<std::pair<std::wstring, std::pair<bool, std::wstring>>> saved_;
-};
-
-// Points the editor process at the windows/386 Go toolchain in build/go/goroot (GOROOT, a build
-// cache of its own, no network) and clears whatever of a host Go setup Wine hands on. Returns the
-// toolchain's root, or an empty text when it has not been built.
-std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName);
-
-// Small file helpers for tests.
-bool writeFileBytes(const std::wstring& path, const std::string& bytes);
-bool copyDirectoryTree(const std::wstring& from, const std::wstring& to);
-std::string readFileBytes(const std::wstring& path);
-std::wstring widen(const std::string& utf8);
-std::string narrow(const std::wstring& text);

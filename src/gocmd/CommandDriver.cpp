@@ -11,7 +11,7 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     const std::wstring path = host.currentFilePath();
     // A path the editor could not hand over whole is no file to act on.
     if (path.empty()) return 0;
-    context.outputWindow.showDialog(context.hostData.mainWindow, kShowOutputCommandIndex);
+    context.outputWindow.showDialog(context.hostData.mainWindow, context.showOutputCommandIndex);
 
     if (!command.bindToFile(context.goExePath, path)) {
         context.outputWindow.setText(command.commandLine());

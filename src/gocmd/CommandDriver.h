@@ -14,6 +14,7 @@ struct GoCommandContext {
     const std::wstring& goExePath;
     bool goAvailable;
     CmdDlg& outputWindow;
+    int showOutputCommandIndex;  // the menu entry of the output window, its dlgID when it docks
 };
 
 // What a command does after its run and before the editor switches back to the document; go fmt
@@ -32,6 +33,3 @@ void goFmtCommand(const GoCommandContext& context);
 void goTestCommand(const GoCommandContext& context);
 void goInstallCommand(const GoCommandContext& context);
 void goRunCommand(const GoCommandContext& context);
-
-// The index of "show output window" in the command table, which the docking manager gets as dlgID.
-constexpr int kShowOutputCommandIndex = 6;

@@ -1,7 +1,8 @@
 #pragma once
 // goCommand: one go sub-command bound to the current file; goRUN: "go run" for the file's program.
 // Where the command acts (CommandTarget.h) and the command line are decided purely; looking at the
-// disk, preparing GOPATH and starting the child are the Win32 half (CommandExecution.cpp).
+// disk, preparing GOPATH and starting the child (CommandExecution.cpp) touch the process. Those are
+// not virtual, so the pure part links without them.
 
 #include "gocmd/CommandTarget.h"
 
@@ -21,7 +22,7 @@ public:
 
     // Readies GOPATH for a GOPATH-mode run: the editor's when unset, or the child's alone when the
     // editor's holds another tree. False when the editor's could not be set.
-    virtual bool prepareEnvironment();
+    bool prepareEnvironment();
 
     // 0 when GOPATH could not be prepared, 200 start failed, 201 wait failed, 203 collect failed,
     // otherwise the child's exit code.

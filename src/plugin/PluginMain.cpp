@@ -32,7 +32,9 @@ void showConfigurationError() {
                 MB_ICONERROR);
 }
 
-GoCommandContext goContext() { return GoCommandContext{hostData, goExePath, goAvailable, outputWindow}; }
+GoCommandContext goContext() {
+    return GoCommandContext{hostData, goExePath, goAvailable, outputWindow, kShowOutputCommandIndex};
+}
 
 // Menu command handlers: the editor calls them with no arguments; they forward with the state.
 template <void (*command)(const GoCommandContext&)>

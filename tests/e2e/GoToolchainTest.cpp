@@ -1,6 +1,10 @@
 // The DLL with a real go.exe, cross-built for windows/386 from the distribution's Go sources
 // (tools/build-go-windows.sh), on a copy of the sample GOPATH tree in tests/fixtures/gopath.
+#include "BuiltGoToolchain.h"
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -22,7 +26,7 @@ protected:
         if (mode == L"gopath") env.set(L"GO111MODULE", L"off");
 
         gopath = editor.makeTempDirectory(L"e2e") + L"\\go";
-        ASSERT_TRUE(copyDirectoryTree(StandInEditor::fixturesDirectory() + L"\\gopath", gopath));
+        ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\gopath", gopath));
         example = gopath + L"\\src\\example";
         // In module mode the plugin never sets GOPATH; set here, it is where go install puts programs.
         if (mode == L"modules") env.set(L"GOPATH", gopath);
@@ -61,7 +65,7 @@ TEST_P(GoToolchainTest, TestPrintsTheCommandLineAndAnOkLine) {
     open(example + L"\\hello\\hello_test.go");
     editor.runCommand(kTest);
     const std::wstring text = editor.outputText();
-    const std::wstring goExe = StandInEditor::programDirectory() + L"\\go\\goroot\\bin\\go.exe";
+    const std::wstring goExe = programDirectory() + L"\\go\\goroot\\bin\\go.exe";
     // Each package has its go.mod: in module mode the command acts on the folder's package.
     const std::wstring target = std::wstring(GetParam()) == L"modules" ? L"." : L"example\\hello";
     EXPECT_EQ(text.find(goExe + L" test " + target + L"\r\n"), 0u) << narrow(text);

@@ -4,7 +4,11 @@
 // src folder and below one; and on a GOPATH tree of tests/fixtures/namesake while GOPATH names
 // another tree holding a namesake package that does not compile. Each test prints the command
 // lines it ran.
+#include "BuiltGoToolchain.h"
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include "process/ProcessRunner.h"
 
@@ -18,13 +22,7 @@ namespace {
 
 constexpr int kFmt = 0, kTest = 1, kInstall = 2, kRun = 3;
 
-std::wstring variable(const wchar_t* name) {
-    wchar_t buffer[32767] = {};
-    SetLastError(ERROR_SUCCESS);
-    if (GetEnvironmentVariableW(name, buffer, 32767) == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-        return L"<unset>";
-    return buffer;
-}
+std::wstring variable(const wchar_t* name) { return environmentValue(name).value_or(L"<unset>"); }
 
 class RealGoTest : public ::testing::Test {
 protected:
@@ -69,7 +67,7 @@ protected:
         CreateDirectoryW((temp + L"\\work").c_str(), nullptr);
         CreateDirectoryW((temp + L"\\work\\src").c_str(), nullptr);
         CreateDirectoryW((temp + L"\\code").c_str(), nullptr);
-        ASSERT_TRUE(copyDirectoryTree(StandInEditor::fixturesDirectory() + L"\\modules\\shop", shop));
+        ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\modules\\shop", shop));
     }
     std::wstring shop;
 };
@@ -121,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Places, ModuleProjectTest, ::testing::Values(L"\\code\\
 TEST_F(RealGoTest, GopathTreeTestsItsOwnPackageNotANamesake) {
     env.set(L"GO111MODULE", L"off");
     const std::wstring mine = temp + L"\\mine", other = temp + L"\\other";
-    ASSERT_TRUE(copyDirectoryTree(StandInEditor::fixturesDirectory() + L"\\namesake\\mine", mine));
-    ASSERT_TRUE(copyDirectoryTree(StandInEditor::fixturesDirectory() + L"\\namesake\\other", other));
+    ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\namesake\\mine", mine));
+    ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\namesake\\other", other));
     env.set(L"GOPATH", other);
     const std::wstring calc = mine + L"\\src\\calc";
 

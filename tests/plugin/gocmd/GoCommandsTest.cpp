@@ -1,6 +1,9 @@
 // The four go commands through the real Kelto.dll, with the fake go.exe of tests/fixtures.
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -10,7 +13,7 @@ namespace {
 class GoCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        goBin = StandInEditor::fixturesDirectory() + L"\\gobin";
+        goBin = fixturesDirectory() + L"\\gobin";
         goExe = goBin + L"\\go.exe";
         env.set(L"GOBIN", goBin);
         env.unset(L"GOPATH");
@@ -23,19 +26,12 @@ protected:
         env.set(L"KELTO_FAKE_LOG", logPath);
         gopath = root + L"\\go";
         packageDir = gopath + L"\\src\\example\\hello";
-        makeDirectories(packageDir);
+        ASSERT_TRUE(makeDirectories(packageDir));
         mainGo = packageDir + L"\\main.go";
-        writeFileBytes(mainGo, "package main\n");
+        ASSERT_TRUE(writeFileBytes(mainGo, "package main\n"));
         ASSERT_TRUE(editor.load());
         editor.setInfo();
         editor.ready();
-    }
-
-    static void makeDirectories(const std::wstring& path) {
-        for (size_t i = path.find(L'\\', 3); ; i = path.find(L'\\', i + 1)) {
-            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-            if (i == std::wstring::npos) break;
-        }
     }
 
     std::vector<FakeToolRecord> runs() const { return readFakeToolLog(logPath); }
@@ -95,6 +91,7 @@ TEST_F(GoCommandsTest, EveryGoCommandRunsItsOwnCommandLine) {
     }
     // One window, registered once, shown for every command.
     EXPECT_EQ(editor.count(NPPM_DMMREGASDCKDLG), 1);
+    EXPECT_EQ(editor.messages(NPPM_DMMREGASDCKDLG).at(0).dock.dlgID, 6) << "the menu entry that shows it";
     EXPECT_EQ(editor.count(NPPM_DMMSHOW), 4);
     const auto modeless = editor.messages(NPPM_MODELESSDIALOG);
     ASSERT_EQ(modeless.size(), 1u);

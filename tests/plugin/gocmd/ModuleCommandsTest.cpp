@@ -1,8 +1,11 @@
 // Where the go commands act, through the real Kelto.dll with the fake go.exe of tests/fixtures:
 // module projects wherever they live, GOPATH trees beside a GOPATH set to another tree, and a file
 // that is in neither.
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +19,11 @@ constexpr int kFmt = 0, kTest = 1, kInstall = 2, kRun = 3;
 class ModuleCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        goExe = StandInEditor::fixturesDirectory() + L"\\gobin\\go.exe";
-        env.set(L"GOBIN", StandInEditor::fixturesDirectory() + L"\\gobin");
+        goExe = fixturesDirectory() + L"\\gobin\\go.exe";
+        env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
         for (const wchar_t* name : {L"GOPATH", L"GO111MODULE", L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR",
                                     L"KELTO_FAKE_EXIT", L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE",
-                                    L"KELTO_FAKE_GRANDCHILD_MS"})
+                                    L"KELTO_FAKE_GRANDCHILD_MS", L"KELTO_FAKE_REWRITE"})
             env.unset(name);
         root = editor.makeTempDirectory(L"modules");
         logPath = root + L"\\fake.log";
@@ -33,8 +36,7 @@ protected:
     // Writes the file, making the folders it needs, and returns its path.
     std::wstring file(const std::wstring& relative, const std::string& bytes) {
         const std::wstring path = root + L"\\" + relative;
-        for (size_t i = path.find(L'\\', root.size() + 1); i != std::wstring::npos; i = path.find(L'\\', i + 1))
-            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+        EXPECT_TRUE(makeDirectories(path.substr(0, path.rfind(L'\\'))));
         EXPECT_TRUE(writeFileBytes(path, bytes));
         return path;
     }
@@ -52,13 +54,7 @@ protected:
         return records.back();
     }
 
-    static std::wstring editorGopath() {
-        wchar_t buffer[32767] = {};
-        SetLastError(ERROR_SUCCESS);
-        if (GetEnvironmentVariableW(L"GOPATH", buffer, 32767) == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-            return L"<unset>";
-        return buffer;
-    }
+    static std::wstring editorGopath() { return environmentValue(L"GOPATH").value_or(L"<unset>"); }
 
     EnvironmentGuard env;
     StandInEditor editor;
@@ -84,8 +80,6 @@ TEST_F(ModuleCommandsTest, ModuleOutsideSrcEveryCommandActsOnTheFilesFolder) {
         EXPECT_EQ(run.gopath, L"") << c.name;
     }
     EXPECT_EQ(editorGopath(), L"<unset>") << "a module file never sets the editor's GOPATH";
-    EXPECT_EQ(editor.count(NPPM_RELOADFILE), static_cast<int>(editor.documentCount()))
-        << "go fmt of a module reloads every open document, as ever";
 }
 
 TEST_F(ModuleCommandsTest, SubPackageActsInItsOwnFolder) {

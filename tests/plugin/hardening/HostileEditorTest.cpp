@@ -3,6 +3,9 @@
 // character value and from either view, commands in every state of the plugin's life, and
 // environment variables of 32767 units. After each the editor keeps working.
 #include "HardeningFixture.h"
+#include "MessageBoxWatcher.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <algorithm>
 #include <climits>
@@ -118,7 +121,7 @@ TEST_F(HostileEditorTest, DocumentPathWithNonAsciiCharactersAndBlanks) {
     const std::wstring tree = work + L"\\g\u00f6 p\u00e4th";
     const std::wstring package = L"ex\u00e4mple pkg\\\u65e5\u672c \u8a9e \U0001F600";
     const std::wstring directory = tree + L"\\src\\" + package;
-    makeDirectories(directory);
+    ASSERT_TRUE(makeDirectories(directory));
     const std::wstring file = directory + L"\\m\u00e1in \u00e9.go";
     ASSERT_TRUE(writeFileBytes(file, kCallDocument));
     // gocode itself in a folder with a blank and non-ASCII characters: its path is quoted.
@@ -379,7 +382,7 @@ TEST_F(LongVariableTest, LongGopathAndPath) {
     }
     env.unset(L"GOPATH");
 
-    const std::wstring gocodeDirectory = StandInEditor::fixturesDirectory() + L"\\gocodebin";
+    const std::wstring gocodeDirectory = fixturesDirectory() + L"\\gocodebin";
     for (size_t units : {kLongestFitting, kLongest}) {
         SCOPED_TRACE("PATH of " + std::to_string(units) + " units");
         env.set(L"PATH", longList(gocodeDirectory, units));

@@ -1,7 +1,11 @@
 // Toolchain discovery through the real Kelto.dll: which go executable the go commands then run,
 // read back as the head of the command line in the output window.
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +85,8 @@ TEST_F(DiscoveryTest, GobinAndGorootAsTheyAreGiven) {
 
 // go.exe on PATH is resolved to its full path, which the probe and every command line then show.
 TEST_F(DiscoveryTest, GoExeOnPathIsProbedOnceWithoutMessage) {
-    const std::wstring goExe = StandInEditor::fixturesDirectory() + L"\\gobin\\go.exe";
-    env.set(L"PATH", L";relative;" + StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    const std::wstring goExe = fixturesDirectory() + L"\\gobin\\go.exe";
+    env.set(L"PATH", L";relative;" + fixturesDirectory() + L"\\gobin;" + systemPath);
     MessageBoxWatcher watcher({L"Configuration error", L"Error"});
     EXPECT_EQ(goExecutable(), goExe);
     editor.setInfo();  // a second setInfo does not look again
@@ -101,7 +105,7 @@ TEST_F(DiscoveryTest, ToolsPlantedInTheCurrentFolderNeverRun) {
     CreateDirectoryW(planted.c_str(), nullptr);
     CreateDirectoryW((planted + L"\\bin").c_str(), nullptr);
     for (const std::wstring& copy : {planted + L"\\go.exe", planted + L"\\gocode.exe", planted + L"\\bin\\gocode.exe"}) {
-        ASSERT_TRUE(CopyFileW((StandInEditor::fixturesDirectory() + L"\\gobin\\go.exe").c_str(), copy.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((fixturesDirectory() + L"\\gobin\\go.exe").c_str(), copy.c_str(), FALSE));
     }
     wchar_t previous[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, previous);
@@ -151,7 +155,7 @@ TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
 }
 
 TEST_F(DiscoveryTest, DiscoveryWaitsForSetInfo) {
-    env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    env.set(L"PATH", fixturesDirectory() + L"\\gobin;" + systemPath);
     ASSERT_TRUE(editor.load());
     EXPECT_TRUE(readFakeToolLog(logPath).empty()) << "nothing runs under the loader lock";
     editor.unload();

@@ -3,6 +3,7 @@
 // on is appended to the file named by its one argument: the plugin, detached under the loader lock
 // of an ending process, must message nothing.
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,8 @@
 // The plugin shell through the real Kelto.dll in the stand-in editor.
+#include "EnvironmentGuard.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -155,7 +158,7 @@ TEST_F(ShellTest, CommandsBeforeReadyAndAfterShutdownDoNothingHarmful) {
 TEST(ProcessExitTest, EndingProcessMessagesNothing) {
     StandInEditor editor;  // only for a temporary folder
     const std::wstring trace = editor.makeTempDirectory(L"exit") + L"\\trace.txt";
-    std::wstring commandLine = L"\"" + StandInEditor::programDirectory() + L"\\plugin_exit_probe.exe\" \"" + trace + L"\"";
+    std::wstring commandLine = L"\"" + programDirectory() + L"\\plugin_exit_probe.exe\" \"" + trace + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

@@ -1,5 +1,7 @@
 // Finding gocode.exe through PATH and GOPATH, on real directories under the temporary folder.
 
+#include "EnvironmentGuard.h"
+#include "TestFiles.h"
 #include "completion/GocodeClient.h"
 
 #include <gtest/gtest.h>
@@ -7,67 +9,28 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
 // A fresh directory tree under the temporary folder, removed with everything in it at the end.
 class TempTree {
 public:
-    TempTree() {
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        for (unsigned n = 0;; ++n) {
-            root_ = std::wstring(base) + L"kelto-locate-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(n);
-            if (CreateDirectoryW(root_.c_str(), nullptr)) break;
-        }
-    }
-    ~TempTree() {
-        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-            if (!RemoveDirectoryW(it->c_str())) DeleteFileW(it->c_str());
-        }
-        RemoveDirectoryW(root_.c_str());
-    }
+    TempTree() : root_(makeTemporaryDirectory(L"locate")) {}
+    ~TempTree() { removeDirectoryTree(root_); }
     std::wstring path(const std::wstring& relative) const { return root_ + L"\\" + relative; }
     std::wstring directory(const std::wstring& relative) {
         const std::wstring full = path(relative);
-        CreateDirectoryW(full.c_str(), nullptr);
-        created_.push_back(full);
+        EXPECT_TRUE(makeDirectories(full)) << "cannot create a test folder";
         return full;
     }
     std::wstring file(const std::wstring& relative) {
         const std::wstring full = path(relative);
-        HANDLE handle = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "cannot create a test file";
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-        created_.push_back(full);
+        EXPECT_TRUE(writeFileBytes(full, "")) << "cannot create a test file";
         return full;
     }
 
 private:
     std::wstring root_;
-    std::vector<std::wstring> created_;
-};
-
-// Sets variables of this process and puts them back as they were.
-class EnvironmentScope {
-public:
-    ~EnvironmentScope() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            SetEnvironmentVariableW(it->first.c_str(), it->second.first ? it->second.second.c_str() : nullptr);
-        }
-    }
-    void set(const std::wstring& name, const wchar_t* value) {
-        std::vector<wchar_t> buffer(32767, L'\0');
-        const DWORD length = GetEnvironmentVariableW(name.c_str(), buffer.data(), 32767);
-        saved_.push_back({name, {length != 0, std::wstring(buffer.data())}});
-        SetEnvironmentVariableW(name.c_str(), value);
-    }
-
-private:
-    std::vector<std::pair<std::wstring, std::pair<bool, std::wstring>>> saved_;
 };
 
 // The tree every case draws on:
@@ -126,17 +89,18 @@ TEST_F(LocateGocode, PathBeforeGopathFirstEntryWins) {
         {"neither leads to gocode", p(L"empty"), p(L"empty"), L""},
     };
     for (const auto& c : cases) {
-        EnvironmentScope environment;
-        environment.set(L"PATH", c.path.c_str());
-        environment.set(L"GOPATH", c.gopath.empty() ? nullptr : c.gopath.c_str());
+        EnvironmentGuard environment;
+        environment.set(L"PATH", c.path);
+        if (c.gopath.empty()) environment.unset(L"GOPATH");
+        else environment.set(L"GOPATH", c.gopath);
         EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
     }
 }
 
 TEST_F(LocateGocode, UnsetVariablesFindNothing) {
-    EnvironmentScope environment;
-    environment.set(L"PATH", nullptr);
-    environment.set(L"GOPATH", nullptr);
+    EnvironmentGuard environment;
+    environment.unset(L"PATH");
+    environment.unset(L"GOPATH");
     EXPECT_EQ(locateGocode(), L"");
 }
 
@@ -160,9 +124,10 @@ TEST_F(LocateGocode, EmptyAndRelativeEntriesNeverReachTheCurrentFolder) {
         {"a relative GOPATH entry", p(L"empty"), L".", L""},
     };
     for (const auto& c : cases) {
-        EnvironmentScope environment;
-        environment.set(L"PATH", c.path.c_str());
-        environment.set(L"GOPATH", c.gopath.empty() ? nullptr : c.gopath.c_str());
+        EnvironmentGuard environment;
+        environment.set(L"PATH", c.path);
+        if (c.gopath.empty()) environment.unset(L"GOPATH");
+        else environment.set(L"GOPATH", c.gopath);
         EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
     }
 }

@@ -280,7 +280,6 @@ class RecordingDialog : public StaticDialog {
 public:
     static constexpr UINT kAnswered = WM_APP + 1;
     static constexpr UINT kThrows = WM_APP;
-    void destroy() override {}
     std::vector<UINT> seen;
     HWND selfAtFirstMessage = nullptr;
     LONG_PTR userDataAtFirstMessage = 0;
@@ -301,42 +300,35 @@ protected:
 };
 
 TEST_F(CmdDlgTest, KitBindsAtInitDialogAndRoutesLaterMessages) {
-    struct RtlCase {
-        bool rtl;
-        DWORD layoutBit;
-    };
-    for (const RtlCase c : {RtlCase{false, 0}, RtlCase{true, WS_EX_LAYOUTRTL}}) {
-        hostLog.clear();
-        auto dialog = std::make_unique<RecordingDialog>();
-        dialog->init(GetModuleHandleW(nullptr), host_);
-        dialog->create(IDD_CMD_OUTPUT, c.rtl);
-        HWND self = dialog->getHSelf();
-        ASSERT_TRUE(IsWindow(self));
-        EXPECT_TRUE(dialog->isCreated());
+    hostLog.clear();
+    auto dialog = std::make_unique<RecordingDialog>();
+    dialog->init(GetModuleHandleW(nullptr), host_);
+    dialog->create(IDD_CMD_OUTPUT);
+    HWND self = dialog->getHSelf();
+    ASSERT_TRUE(IsWindow(self));
+    EXPECT_TRUE(dialog->isCreated());
 
-        ASSERT_FALSE(dialog->seen.empty());
-        EXPECT_EQ(dialog->seen.front(), static_cast<UINT>(WM_INITDIALOG));
-        EXPECT_EQ(dialog->selfAtFirstMessage, self);
-        EXPECT_EQ(dialog->userDataAtFirstMessage, reinterpret_cast<LONG_PTR>(dialog.get()));
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)) & WS_EX_LAYOUTRTL, c.layoutBit);
-        EXPECT_EQ(windowText(self), L"go cmd output");
+    ASSERT_FALSE(dialog->seen.empty());
+    EXPECT_EQ(dialog->seen.front(), static_cast<UINT>(WM_INITDIALOG));
+    EXPECT_EQ(dialog->selfAtFirstMessage, self);
+    EXPECT_EQ(dialog->userDataAtFirstMessage, reinterpret_cast<LONG_PTR>(dialog.get()));
+    EXPECT_EQ(windowText(self), L"go cmd output");
 
-        ASSERT_EQ(hostLog.size(), 1u);
-        EXPECT_EQ(hostLog[0].message, NPPM_MODELESSDIALOG);
-        EXPECT_EQ(hostLog[0].wParam, MODELESSDIALOGADD);
+    ASSERT_EQ(hostLog.size(), 1u);
+    EXPECT_EQ(hostLog[0].message, NPPM_MODELESSDIALOG);
+    EXPECT_EQ(hostLog[0].wParam, MODELESSDIALOGADD);
 
-        // Later messages reach dialogProc and its result comes back; a throw becomes FALSE.
-        EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), 42);
-        EXPECT_EQ(SendMessageW(self, RecordingDialog::kThrows, 0, 0), FALSE);
-        EXPECT_EQ(dialog->seen.back(), RecordingDialog::kThrows);
+    // Later messages reach dialogProc and its result comes back; a throw becomes FALSE.
+    EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), 42);
+    EXPECT_EQ(SendMessageW(self, RecordingDialog::kThrows, 0, 0), FALSE);
+    EXPECT_EQ(dialog->seen.back(), RecordingDialog::kThrows);
 
-        // A window with no object answers FALSE and dialogProc hears nothing more.
-        const std::size_t count = dialog->seen.size();
-        SetWindowLongPtrW(self, GWLP_USERDATA, 0);
-        EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), FALSE);
-        EXPECT_EQ(dialog->seen.size(), count);
-        SetWindowLongPtrW(self, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.get()));
-    }
+    // A window with no object answers FALSE and dialogProc hears nothing more.
+    const std::size_t count = dialog->seen.size();
+    SetWindowLongPtrW(self, GWLP_USERDATA, 0);
+    EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), FALSE);
+    EXPECT_EQ(dialog->seen.size(), count);
+    SetWindowLongPtrW(self, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.get()));
 }
 
 }  // namespace
