@@ -2,6 +2,9 @@
 
 #include "process/ExecutableSearch.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -11,6 +14,50 @@ constexpr uint32_t kNoExitCode = 0xFFFFFFFF;
 // After the child has ended and the readers have taken what its pipes held, this bounds the wait
 // for a write end that a left-over process still holds.
 constexpr DWORD kDrainGraceMs = 300;
+
+std::wstring_view variableName(const std::wstring& entry) {
+    // Past the first unit: the entries of the current folders of drives are named "=C:".
+    return std::wstring_view(entry).substr(0, entry.find(L'=', 1));
+}
+
+bool sameName(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// This process's environment with the overrides in place, as a block of NUL-ended entries and one
+// more NUL, sorted by name without case as CreateProcessW expects. False when it cannot be made.
+bool makeEnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& overrides, std::wstring& block) {
+    try {
+        struct Strings {  // the one owner of the block GetEnvironmentStringsW hands out
+            LPWCH units = GetEnvironmentStringsW();
+            ~Strings() { if (units != nullptr) FreeEnvironmentStringsW(units); }  // result ignored
+        } strings;
+        if (strings.units == nullptr) return false;
+        std::vector<std::wstring> entries;
+        for (const wchar_t* entry = strings.units; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            entries.emplace_back(entry);
+        }
+        for (const auto& [name, value] : overrides) {
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&name](const std::wstring& entry) { return sameName(variableName(entry), name); }),
+                          entries.end());
+            entries.push_back(name + L"=" + value);
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+            const std::wstring_view left = variableName(a), right = variableName(b);
+            return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                        static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
+        });
+        block.clear();
+        for (const std::wstring& entry : entries) block.append(entry).push_back(L'\0');
+        if (entries.empty()) block.push_back(L'\0');
+        block.push_back(L'\0');
+        return true;
+    } catch (...) {
+        return false;  // out of memory for the copy
+    }
+}
 
 }  // namespace
 
@@ -41,12 +88,18 @@ void ProcessRunner::handOverStdout(HWND window, UINT message) {
     }
 }
 
+void ProcessRunner::setEnvironmentOverride(const std::wstring& name, const std::wstring& value) {
+    environmentOverrides_.emplace_back(name, value);
+}
+
 bool ProcessRunner::start() {
     if (started_) return false;  // one runner serves one run
     started_ = true;
     // A current directory holds at most MAX_PATH - 2 units; for a longer one the system would start
     // the child somewhere else (Wine starts it in the Windows folder), so it is not started at all.
     if (workingDirectory_.size() > MAX_PATH - 2) return false;
+    std::wstring environment;  // empty: the child inherits this process's environment
+    if (!environmentOverrides_.empty() && !makeEnvironmentBlock(environmentOverrides_, environment)) return false;
 
     UniqueHandle stdoutRead, stderrRead;
     const bool pipesMade =
@@ -74,7 +127,7 @@ bool ProcessRunner::start() {
 
     startupInfo_.hStdOutput = stdoutWrite_.get();
     startupInfo_.hStdError = stderrWrite_.get();
-    const bool created = !notOnPath && createChild(program);
+    const bool created = !notOnPath && createChild(program, environment);
     // From here only the child, and what inherits from it, holds write ends.
     startupInfo_.hStdOutput = nullptr;
     startupInfo_.hStdError = nullptr;
@@ -83,13 +136,13 @@ bool ProcessRunner::start() {
     return created;
 }
 
-bool ProcessRunner::createChild(const std::wstring& program) {
+bool ProcessRunner::createChild(const std::wstring& program, std::wstring& environment) {
     // In a job, the child is put in it before it runs a single instruction, so nothing it starts
     // escapes the job.
     const bool inJob = inJob_ && job_.create();
-    const DWORD flags = inJob ? CREATE_SUSPENDED : 0;
+    const DWORD flags = (inJob ? CREATE_SUSPENDED : 0) | (environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
     if (!CreateProcessW(program.empty() ? nullptr : program.c_str(), &commandLine_[0], nullptr, nullptr, TRUE, flags,
-                        nullptr, workingDirectory_.empty() ? nullptr : workingDirectory_.c_str(), &startupInfo_,
+                        environment.empty() ? nullptr : &environment[0], workingDirectory_.empty() ? nullptr : workingDirectory_.c_str(), &startupInfo_,
                         &processInfo_)) {
         return false;
     }

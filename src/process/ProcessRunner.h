@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class ProcessRunner {
 public:
@@ -46,6 +48,9 @@ public:
     // to it (wParam and lParam 0) from the reader thread.
     void handOverStdout(HWND window = nullptr, UINT message = 0);
 
+    // Before start: the child gets the variable with this value (the name compared without case)
+    // and the rest of this process's environment as it is; this process's own stays unchanged.
+    void setEnvironmentOverride(const std::wstring& name, const std::wstring& value);
     // Creates the two pipes and the child; true when the child was created.
     bool start();
     // Waits at most the given time (INFINITE: no limit), counted from this call, for the child to
@@ -78,10 +83,11 @@ public:
 private:
     static std::wstring decoded(const ByteBlocks& bytes);
     // Creates the child from program (empty: the command line's first word, as given).
-    bool createChild(const std::wstring& program);
+    bool createChild(const std::wstring& program, std::wstring& environment);
 
     std::wstring commandLine_;  // also the writable command-line buffer of CreateProcessW
     std::wstring workingDirectory_;
+    std::vector<std::pair<std::wstring, std::wstring>> environmentOverrides_;
     SECURITY_ATTRIBUTES pipeAttributes_{};
     STARTUPINFOW startupInfo_{};
     PROCESS_INFORMATION processInfo_{};  // ids; its two handles are owned by process_ and thread_
