@@ -169,6 +169,12 @@ std::wstring StandInEditor::outputText() const {
 LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (editor != nullptr && message >= WM_USER) return editor->onHostMessage(message, wParam, lParam);
+    if (editor != nullptr && message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        // Active again, the editor looks at every open file on disk and asks "Reload?" for each
+        // one that changed since it was loaded.
+        ++editor->activations;
+        for (const StandInDocument& document : editor->documents_) editor->askReloadIfChanged(document);
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -81,6 +81,7 @@ public:
     std::function<void(UINT, WPARAM, LPARAM)> onHostMessageHook;
     // The files the editor asked "Reload?" about: switched to while changed on disk since loaded.
     std::vector<std::wstring> reloadQuestions;
+    int activations = 0;  // how often the main window became active
     // NPPM_GETFULLCURRENTPATH copies at most the buffer's size the plugin names (cutting a longer
     // path); a path of refusePathsFrom units or more (> 0) it refuses: FALSE, nothing copied.
     size_t refusePathsFrom = 0;

@@ -53,13 +53,16 @@ bool goCommand::prepareEnvironment() {
     return SetEnvironmentVariableW(L"GOPATH", gopath().c_str()) != FALSE;
 }
 
-int32_t goCommand::execute() {
+int32_t goCommand::execute(RunWatch* watch) {
     if (!prepareEnvironment()) return 0;
     ProcessRunner runner(commandLine(), directory());
     if (!childGopath_.empty()) runner.setEnvironmentOverride(L"GOPATH", childGopath_);
+    if (watch != nullptr) watch->prepare(runner);
     if (!runner.start()) return 200;
+    if (watch != nullptr) watch->watch(runner);
     if (!runner.waitFor(INFINITE)) return 201;
     if (!runner.collectOutput()) return 203;
+    if (watch != nullptr) watch->finish(runner);
     exitCode_ = static_cast<int32_t>(runner.exitCode());
     stdoutText_ = runner.stdoutText();
     stderrText_ = runner.stderrText();

@@ -9,6 +9,20 @@
 #include <cstdint>
 #include <string>
 
+class ProcessRunner;
+
+// How the editor's thread lives through a run it watches (a go command from the menu): the runner is
+// handed over before its start (to put the child in a job and have standard output as it comes),
+// while the child runs (watch returns once it has ended, on its own or stopped), and after its
+// output was collected (the last piece).
+class RunWatch {
+public:
+    virtual ~RunWatch() = default;
+    virtual void prepare(ProcessRunner& runner) = 0;
+    virtual void watch(ProcessRunner& runner) = 0;
+    virtual void finish(ProcessRunner& runner) = 0;
+};
+
 class goCommand {
 public:
     goCommand(std::wstring name, std::wstring args);
@@ -26,7 +40,7 @@ public:
 
     // 0 when GOPATH could not be prepared, 200 start failed, 201 wait failed, 203 collect failed,
     // otherwise the child's exit code.
-    int32_t execute();
+    int32_t execute(RunWatch* watch = nullptr);
 
     int32_t exitCode() const { return exitCode_; }
     std::wstring commandLine() const { return commandLine_; }

@@ -17,10 +17,7 @@ protected:
         goExe = goBin + L"\\go.exe";
         env.set(L"GOBIN", goBin);
         env.unset(L"GOPATH");
-        for (const wchar_t* name : {L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR", L"KELTO_FAKE_EXIT",
-                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS",
-                                    L"KELTO_FAKE_REWRITE"})
-            env.unset(name);
+        clearFakeToolScript(env);
         root = editor.makeTempDirectory(L"gocmd");
         logPath = root + L"\\fake.log";
         env.set(L"KELTO_FAKE_LOG", logPath);

@@ -21,10 +21,9 @@ protected:
     void SetUp() override {
         goExe = fixturesDirectory() + L"\\gobin\\go.exe";
         env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
-        for (const wchar_t* name : {L"GOPATH", L"GO111MODULE", L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR",
-                                    L"KELTO_FAKE_EXIT", L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE",
-                                    L"KELTO_FAKE_GRANDCHILD_MS", L"KELTO_FAKE_REWRITE"})
-            env.unset(name);
+        env.unset(L"GOPATH");
+        env.unset(L"GO111MODULE");
+        clearFakeToolScript(env);
         root = editor.makeTempDirectory(L"modules");
         logPath = root + L"\\fake.log";
         env.set(L"KELTO_FAKE_LOG", logPath);

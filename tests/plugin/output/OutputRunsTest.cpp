@@ -2,6 +2,7 @@
 // output window, and its error lines lead to the source (a double-click, or Enter, on a line such
 // as ".\main.go:3:2: undefined: x" opens the file with the caret on that place).
 #include "EnvironmentGuard.h"
+#include "FakeToolLog.h"
 #include "StandInEditor.h"
 #include "TestFiles.h"
 #include "TextConversion.h"
@@ -55,10 +56,8 @@ protected:
         goExe = goBin + L"\\go.exe";
         env.set(L"GOBIN", goBin);
         env.unset(L"GOPATH");
-        for (const wchar_t* name : {L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR", L"KELTO_FAKE_EXIT",
-                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS",
-                                    L"KELTO_FAKE_LOG"})
-            env.unset(name);
+        clearFakeToolScript(env);
+        env.unset(L"KELTO_FAKE_LOG");
         root = editor.makeTempDirectory(L"output");
         packageDir = root + L"\\go\\src\\example\\hello";
         for (const std::wstring& dir : {root + L"\\go", root + L"\\go\\src", root + L"\\go\\src\\example", packageDir,
