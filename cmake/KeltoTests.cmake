@@ -1,10 +1,11 @@
 # Helpers for the three test rings. A program start under Wine costs about a second, so each ring
 # groups its cases into a few executables that ctest runs in parallel.
 
-# kelto_unit_test(name src...): pure logic and core code, linked against kelto_core.
+# kelto_unit_test(name src...): pure logic and core code, linked against kelto_core and the test
+# support (tests/support).
 function(kelto_unit_test name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE kelto_core GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE kelto_core kelto_test_support GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 300)
 endfunction()

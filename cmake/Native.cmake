@@ -30,8 +30,7 @@ set(kelto_pure_sources
   src/lsp/Positions.cpp
   src/lsp/Answers.cpp
   src/lsp/Workspace.cpp
-  src/lsp/Documents.cpp
-  tests/native/goCommandActsNative.cpp)
+  src/lsp/Documents.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.

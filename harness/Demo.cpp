@@ -2,9 +2,13 @@
 // the menu, which go executable the plugin settled on, go fmt / test / run on a bundled sample
 // package with the real toolchain, and completion at one spot of the sample.
 
+#include "BuiltGoToolchain.h"
+#include "EnvironmentGuard.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
-
-#include <shlwapi.h>
+#include "TestFiles.h"
+#include "TextConversion.h"
+#include "completion/GocodeClient.h"
 
 #include <string>
 
@@ -16,10 +20,7 @@ void say(const std::wstring& text) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-std::wstring variable(const wchar_t* name) {
-    wchar_t value[32767] = {};
-    return GetEnvironmentVariableW(name, value, 32767) != 0 ? value : L"";
-}
+std::wstring variable(const wchar_t* name) { return environmentValue(name).value_or(L""); }
 
 std::wstring shortcutText(const ShortcutKey* key) {
     if (key == nullptr) return L"";
@@ -53,23 +54,6 @@ void runMenuCommand(StandInEditor& editor, int index, const std::wstring& docume
     for (const LoggedMessage& m : editor.messages(NPPM_RELOADFILE)) say(L"  editor asked to reload: " + m.text);
 }
 
-std::wstring findGocode() {
-    for (const auto& [list, tail] : {std::pair{variable(L"PATH"), std::wstring(L"gocode.exe")},
-                                     std::pair{variable(L"GOPATH"), std::wstring(L"bin\\gocode.exe")}}) {
-        size_t start = 0;
-        while (start <= list.size()) {
-            size_t end = list.find(L';', start);
-            if (end == std::wstring::npos) end = list.size();
-            const std::wstring candidate = list.substr(start, end - start) + L"\\" + tail;
-            const DWORD attributes = GetFileAttributesW(candidate.c_str());
-            if (end > start && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-                return candidate;
-            start = end + 1;
-        }
-    }
-    return L"";
-}
-
 }  // namespace
 
 int wmain() {
@@ -100,7 +84,7 @@ int wmain() {
 
     // A copy of the bundled sample GOPATH, so go fmt can rewrite it.
     const std::wstring gopath = editor.makeTempDirectory(L"demo") + L"\\go";
-    copyDirectoryTree(StandInEditor::fixturesDirectory() + L"\\gopath", gopath);
+    copyDirectoryTree(fixturesDirectory() + L"\\gopath", gopath);
     const std::wstring example = gopath + L"\\src\\example";
     say(L"Sample GOPATH: " + gopath + (goRoot.empty() ? L"  (the Windows Go toolchain is not built: make go)" : L""));
     const std::wstring messy = example + L"\\messy\\messy.go", hello = example + L"\\hello\\main.go";
@@ -126,7 +110,7 @@ int wmain() {
     document.caret = static_cast<intptr_t>(at);
     editor.setCurrent(helloDoc);
     editor.clearLog();
-    const std::wstring gocode = findGocode();
+    const std::wstring gocode = locateGocode();  // where the plugin looks, as it looks
     say(L"> typing \".\" after \"fmt\" in main.go");
     editor.charAdded('.');
     say(L"Notifications sent: SCN_CHARADDED (2001) '.'");

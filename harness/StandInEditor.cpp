@@ -1,11 +1,11 @@
 #include "StandInEditor.h"
 
+#include "TestFiles.h"
+
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -14,9 +14,12 @@ constexpr wchar_t kMainClass[] = L"KeltoStandInEditor";
 constexpr wchar_t kViewClass[] = L"KeltoStandInView";
 constexpr int kOutputEditId = 2501;
 
+// The editor's unbounded "copy every open file's name" message, which the plugin must not use.
+constexpr UINT kGetOpenFileNames = 2032;
+
 bool isActionMessage(UINT message) {
     switch (message) {
-    case NPPM_SAVEALLFILES: case NPPM_SAVECURRENTFILE: case NPPM_SWITCHTOFILE: case NPPM_RELOADFILE:
+    case NPPM_SAVEALLFILES: case NPPM_SAVECURRENTFILE: case NPPM_SAVEFILE: case NPPM_SWITCHTOFILE: case NPPM_RELOADFILE:
     case NPPM_MODELESSDIALOG: case NPPM_DMMREGASDCKDLG: case NPPM_DMMSHOW: case NPPM_DMMHIDE:
     case SCI_AUTOCSETSEPARATOR: case SCI_AUTOCSHOW: case SCI_CALLTIPCANCEL: case SCI_CALLTIPSHOW:
     case StandInEditor::kSciCallTipSetHlt:
@@ -49,63 +52,6 @@ void copyText(wchar_t* buffer, size_t units, const std::wstring& text) {
 
 }  // namespace
 
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-bool writeFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-std::string readFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
-
-bool copyDirectoryTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring source = from + L"\\" + name, target = to + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ok = copyDirectoryTree(source, target) && ok;
-        else ok = CopyFileW(source.c_str(), target.c_str(), FALSE) && ok;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return ok;
-}
-
-// ---- StandInEditor ----
-
 StandInEditor::StandInEditor() {
     registerClasses();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -132,59 +78,22 @@ StandInEditor::~StandInEditor() {
             DestroyWindow(window);
         }
     }
-    for (auto it = tempDirectories_.rbegin(); it != tempDirectories_.rend(); ++it) {
-        // Double NUL ends the list SHFileOperation-style APIs want; a plain recursive walk is enough here.
-        std::wstring pattern = *it + L"\\*";
-        std::vector<std::wstring> stack{*it};
-        std::vector<std::wstring> directories;
-        while (!stack.empty()) {
-            const std::wstring dir = stack.back();
-            stack.pop_back();
-            directories.push_back(dir);
-            WIN32_FIND_DATAW data;
-            HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
-            if (find == INVALID_HANDLE_VALUE) continue;
-            do {
-                const std::wstring name = data.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring full = dir + L"\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) stack.push_back(full);
-                else DeleteFileW(full.c_str());
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        for (auto d = directories.rbegin(); d != directories.rend(); ++d) RemoveDirectoryW(d->c_str());
-    }
+    for (auto it = tempDirectories_.rbegin(); it != tempDirectories_.rend(); ++it) removeDirectoryTree(*it);
 }
-
-std::wstring StandInEditor::programDirectory() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path);
-    return path;
-}
-
-std::wstring StandInEditor::fixturesDirectory() { return programDirectory() + L"\\fixtures"; }
 
 std::wstring StandInEditor::makeTempDirectory(const std::wstring& hint) {
-    wchar_t base[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, base);
-    static unsigned counter = 0;
-    for (;;) {
-        std::wstring dir = std::wstring(base) + L"kelto-" + hint + L"-" + std::to_wstring(GetCurrentProcessId()) +
-                           L"-" + std::to_wstring(++counter);
-        if (CreateDirectoryW(dir.c_str(), nullptr)) {
-            tempDirectories_.push_back(dir);
-            return dir;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
-    }
+    std::wstring dir = makeTemporaryDirectory(hint);
+    if (!dir.empty()) tempDirectories_.push_back(dir);
+    return dir;
 }
 
-int StandInEditor::addDocument(const std::wstring& path, const std::string& text, intptr_t caret) {
+int StandInEditor::addDocument(const std::wstring& path, const std::string& text, intptr_t caret, int view) {
     StandInDocument document;
     document.path = path;
     document.text = text;
+    document.view = view;
+    document.bufferId = static_cast<LRESULT>(0x1000 + documents_.size() * 0x10);
+    document.diskBytes = readFileBytes(path);
     document.caret = caret < 0 ? static_cast<intptr_t>(text.size()) : caret;
     documents_.push_back(document);
     current_ = static_cast<int>(documents_.size()) - 1;
@@ -209,8 +118,24 @@ int StandInEditor::findDocument(const std::wstring& path) const {
 
 void StandInEditor::saveDocument(StandInDocument& document) {
     if (document.untitled || !document.modified) return;  // a never-saved tab would ask for a name
+    if (document.saveFails) return;                       // read-only or locked: it stays modified
     writeFileBytes(document.path, document.text);
+    document.diskBytes = document.text;
     document.modified = false;
+}
+
+const StandInDocument* StandInEditor::findBuffer(LRESULT bufferId) const {
+    for (const StandInDocument& document : documents_) {
+        if (document.bufferId == bufferId) return &document;
+    }
+    return nullptr;
+}
+
+void StandInEditor::askReloadIfChanged(const StandInDocument& document) {
+    if (document.untitled) return;
+    const DWORD attributes = GetFileAttributesW(document.path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (readFileBytes(document.path) != document.diskBytes) reloadQuestions.push_back(document.path);
 }
 
 int StandInEditor::count(UINT message) const {
@@ -254,6 +179,7 @@ LRESULT CALLBACK StandInEditor::viewProc(HWND window, UINT message, WPARAM wPara
 }
 
 LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (onHostMessageHook) onHostMessageHook(message, wParam, lParam);
     received[message]++;
     LoggedMessage entry;
     entry.message = message;
@@ -262,9 +188,6 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     entry.target = mainWindow;
     LRESULT result = 0;
     switch (message) {
-    case kNppmGetCurrentBufferId:
-        result = current_ >= 0 ? bufferId(current_) : 0;
-        break;
     case NPPM_GETEXTPART: {
         std::wstring extension;
         if (current_ >= 0 && !current().untitled) extension = PathFindExtensionW(current().path.c_str());
@@ -274,7 +197,7 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case NPPM_GETFULLCURRENTPATH: {
         const std::wstring path = current_ >= 0 ? current().path : std::wstring();
-        if (refuseLongPaths && path.size() >= wParam) break;  // FALSE, nothing copied
+        if (refusePathsFrom > 0 && path.size() >= refusePathsFrom) break;  // FALSE, nothing copied
         copyText(reinterpret_cast<wchar_t*>(lParam), wParam, path);
         result = TRUE;
         break;
@@ -287,6 +210,53 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         for (StandInDocument& document : documents_) saveDocument(document);
         result = TRUE;
         break;
+    case NPPM_SAVEFILE: {
+        entry.text = reinterpret_cast<const wchar_t*>(lParam);
+        const int index = findDocument(entry.text);
+        if (index >= 0) saveDocument(documents_[static_cast<size_t>(index)]);
+        result = index >= 0;
+        break;
+    }
+    case NPPM_GETCURRENTBUFFERID:
+        result = current_ >= 0 ? current().bufferId : 0;
+        break;
+    case NPPM_GETBUFFERENCODING: {
+        const StandInDocument* document = findBuffer(static_cast<LRESULT>(wParam));
+        result = document != nullptr ? document->encoding : -1;
+        break;
+    }
+    case NPPM_GETBUFFERIDFROMPOS: {
+        result = 0;
+        int seen = 0;
+        for (const StandInDocument& document : documents_) {
+            if (document.view != static_cast<int>(lParam)) continue;
+            if (seen++ == static_cast<int>(wParam)) {
+                if (bufferIdsLimit < 0 || static_cast<int>(wParam) < bufferIdsLimit) result = document.bufferId;
+                break;
+            }
+        }
+        break;
+    }
+    case NPPM_GETFULLPATHFROMBUFFERID: {
+        // As the editor does: the length without the NUL; with a buffer, the whole name and a NUL,
+        // however long, into whatever the plugin handed over.
+        const StandInDocument* document = findBuffer(static_cast<LRESULT>(wParam));
+        if (document == nullptr) {
+            result = -1;
+            break;
+        }
+        result = static_cast<LRESULT>(document->path.size());
+        if (lParam == 0) {
+            lengthAsked_ = document->bufferId;
+            break;
+        }
+        if (lengthAsked_ != document->bufferId) ++unboundedNameCopies;
+        lengthAsked_ = 0;
+        auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+        std::copy(document->path.begin(), document->path.end(), buffer);
+        buffer[document->path.size()] = L'\0';
+        break;
+    }
     case NPPM_SAVECURRENTFILE:
         if (current_ >= 0) saveDocument(current());
         result = TRUE;
@@ -294,27 +264,35 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case NPPM_SWITCHTOFILE: {
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         const int index = findDocument(entry.text);
-        if (index >= 0) current_ = index;
+        if (index >= 0) {
+            current_ = index;
+            // Coming back to a document, the editor checks its file on disk and asks "Reload?"
+            // when it changed since it was loaded or saved.
+            askReloadIfChanged(current());
+        }
         result = index >= 0;
         break;
     }
-    case NPPM_GETNBOPENFILES:
-        result = static_cast<LRESULT>(documents_.size());
-        break;
-    case NPPM_GETOPENFILENAMES: {
-        auto** names = reinterpret_cast<wchar_t**>(wParam);
-        size_t n = std::min(static_cast<size_t>(lParam), documents_.size());
-        if (openFileNamesLimit >= 0) n = std::min(n, static_cast<size_t>(openFileNamesLimit));
-        for (size_t i = 0; i < n; ++i) copyText(names[i], MAX_PATH, documents_[i].path);
+    case NPPM_GETNBOPENFILES: {
+        // lParam 0 counts both views, 1 the main view, 2 the second view.
+        size_t n = 0;
+        for (const StandInDocument& document : documents_) {
+            if (lParam == 0 || document.view == static_cast<int>(lParam) - 1) ++n;
+        }
         result = static_cast<LRESULT>(n);
         break;
     }
+    case kGetOpenFileNames:
+        // Unbounded in the editor: every name is copied whole into a slot of unknown size.
+        ++unboundedNameCopies;
+        break;
     case NPPM_RELOADFILE: {
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         const int index = findDocument(entry.text);
         if (index >= 0) {
             StandInDocument& document = documents_[static_cast<size_t>(index)];
             document.text = readFileBytes(document.path);
+            document.diskBytes = document.text;
             document.modified = false;
             if (document.caret > static_cast<intptr_t>(document.text.size()))
                 document.caret = static_cast<intptr_t>(document.text.size());
@@ -389,11 +367,14 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         }
         break;
     }
-    case SCI_GETTEXTRANGE: {
-        auto* range = reinterpret_cast<Sci_TextRange*>(lParam);
+    case SCI_GETTEXTRANGE_OLD:
+    case SCI_GETTEXTRANGEFULL: {
+        // The editor's record on either message: a plugin that hands over a record with 32-bit
+        // positions on a 64-bit build gets its pointer read from past the record's end.
+        auto* range = reinterpret_cast<EditorTextRange*>(lParam);
         if (range == nullptr || range->lpstrText == nullptr) break;
-        const size_t first = std::min(static_cast<size_t>(std::max(range->cpMin, 0L)), text.size());
-        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max(range->cpMax, 0L)), text.size()));
+        const size_t first = std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMin, 0)), text.size());
+        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMax, 0)), text.size()));
         std::memcpy(range->lpstrText, text.data() + first, last - first);
         range->lpstrText[last - first] = '\0';
         result = static_cast<LRESULT>(last - first);
@@ -416,21 +397,6 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
         reinterpret_cast<char*>(lParam)[n] = '\0';
         result = static_cast<LRESULT>(n);
-        break;
-    }
-    case kSciGetTextRangeFull: {
-        struct RangeFull {
-            intptr_t cpMin;
-            intptr_t cpMax;
-            char* lpstrText;
-        };
-        auto* range = reinterpret_cast<RangeFull*>(lParam);
-        if (range == nullptr || range->lpstrText == nullptr) break;
-        const size_t first = std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMin, 0)), text.size());
-        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMax, 0)), text.size()));
-        std::memcpy(range->lpstrText, text.data() + first, last - first);
-        range->lpstrText[last - first] = '\0';
-        result = static_cast<LRESULT>(last - first);
         break;
     }
     default:
@@ -482,11 +448,11 @@ void StandInEditor::charAdded(int ch, bool inSecondView) { notify(SCN_CHARADDED,
 
 void StandInEditor::activate(int index) {
     setCurrent(index);
-    notify(kNppnBufferActivated, mainWindow, 0, static_cast<UINT_PTR>(bufferId(index)));
+    notify(kNppnBufferActivated, mainWindow, 0, static_cast<UINT_PTR>(document(index).bufferId));
 }
 
 void StandInEditor::beforeClose(int index) {
-    notify(kNppnFileBeforeClose, mainWindow, 0, static_cast<UINT_PTR>(bufferId(index)));
+    notify(kNppnFileBeforeClose, mainWindow, 0, static_cast<UINT_PTR>(document(index).bufferId));
 }
 
 void StandInEditor::type(const std::string& bytes) {
@@ -536,124 +502,4 @@ void StandInEditor::unload() {
     FreeLibrary(module_);
     module_ = nullptr;
     docked_ = nullptr;
-}
-
-// ---- MessageBoxWatcher ----
-
-MessageBoxWatcher::MessageBoxWatcher(std::vector<std::wstring> titles)
-    : titles_(std::move(titles)), thread_([this] { watch(); }) {}
-
-MessageBoxWatcher::~MessageBoxWatcher() {
-    stop_ = true;
-    thread_.join();
-}
-
-std::vector<MessageBoxWatcher::Box> MessageBoxWatcher::boxes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return boxes_;
-}
-
-namespace {
-
-struct BoxSearch {
-    const std::vector<std::wstring>* titles;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK findBoxes(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<BoxSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    if (std::wstring(className) != L"#32770") return TRUE;
-    wchar_t title[256] = {};
-    // InternalGetWindowText sends no message: the window's thread may be waiting for this one.
-    InternalGetWindowText(window, title, static_cast<int>(std::size(title)));
-    for (const std::wstring& wanted : *search->titles) {
-        if (wanted == title) search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-// The message is the longest static text in the box.
-BOOL CALLBACK findLongestStatic(HWND child, LPARAM param) {
-    wchar_t className[64] = {};
-    GetClassNameW(child, className, static_cast<int>(std::size(className)));
-    if (lstrcmpiW(className, L"Static") != 0) return TRUE;
-    std::wstring text(4096, L'\0');
-    text.resize(static_cast<size_t>(InternalGetWindowText(child, text.data(), static_cast<int>(text.size()))));
-    auto* out = reinterpret_cast<std::wstring*>(param);
-    if (text.size() > out->size()) *out = text;
-    return TRUE;
-}
-
-}  // namespace
-
-void MessageBoxWatcher::watch() {
-    while (!stop_) {
-        BoxSearch search{&titles_, {}};
-        EnumWindows(findBoxes, reinterpret_cast<LPARAM>(&search));
-        for (HWND box : search.found) {
-            Box record;
-            wchar_t title[256] = {};
-            InternalGetWindowText(box, title, static_cast<int>(std::size(title)));
-            record.title = title;
-            record.owner = GetWindow(box, GW_OWNER);
-            EnumChildWindows(box, findLongestStatic, reinterpret_cast<LPARAM>(&record.text));
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                boxes_.push_back(record);
-            }
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            // Wait for the box to go before looking again, so it is recorded once.
-            for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
-        }
-        Sleep(20);
-    }
-}
-
-std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName) {
-    const std::wstring goRoot = StandInEditor::programDirectory() + L"\\go\\goroot";
-    if (!PathFileExistsW((goRoot + L"\\bin\\go.exe").c_str())) return std::wstring();
-    // Wine hands the Linux environment on: nothing of a host Go setup may reach go.exe.
-    for (const wchar_t* name : {L"GOBIN", L"GOPATH", L"GOFLAGS", L"GOOS", L"GOARCH", L"GOWORK", L"GOEXPERIMENT",
-                                L"GO386", L"GOTOOLCHAIN", L"GO111MODULE", L"CC", L"CXX"})
-        env.unset(name);
-    env.set(L"GOROOT", goRoot);
-    env.set(L"GOCACHE", StandInEditor::programDirectory() + L"\\go\\" + cacheName);
-    env.set(L"GOPROXY", L"off");
-    env.set(L"GOSUMDB", L"off");
-    env.set(L"GOENV", L"off");
-    return goRoot;
-}
-
-// ---- EnvironmentGuard ----
-
-void EnvironmentGuard::remember(const std::wstring& name) {
-    for (const auto& entry : saved_) {
-        if (entry.first == name) return;
-    }
-    std::vector<wchar_t> buffer(32767, L'\0');
-    SetLastError(ERROR_SUCCESS);
-    const DWORD length = GetEnvironmentVariableW(name.c_str(), buffer.data(), 32767);
-    const bool present = length != 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    saved_.push_back({name, {present, std::wstring(buffer.data())}});
-}
-
-void EnvironmentGuard::set(const std::wstring& name, const std::wstring& value) {
-    remember(name);
-    SetEnvironmentVariableW(name.c_str(), value.c_str());
-}
-
-void EnvironmentGuard::unset(const std::wstring& name) {
-    remember(name);
-    SetEnvironmentVariableW(name.c_str(), nullptr);
-}
-
-EnvironmentGuard::~EnvironmentGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        SetEnvironmentVariableW(it->first.c_str(), it->second.first ? it->second.second.c_str() : nullptr);
-    }
 }

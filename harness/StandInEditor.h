@@ -5,12 +5,9 @@
 
 #include "host/NppRecords.h"
 
+#include <functional>
 #include <map>
 #include <string>
-#include <thread>
-#include <mutex>
-#include <atomic>
-#include <functional>
 #include <vector>
 
 struct StandInDocument {
@@ -19,7 +16,21 @@ struct StandInDocument {
     intptr_t caret = 0;     // byte position
     bool untitled = false;  // never saved: no extension, not on disk
     bool modified = false;  // saving writes the text to path
+    bool saveFails = false; // a save leaves the file as it was and the document modified
+    int view = 0;           // 0 the main view, 1 the second view
+    LRESULT bufferId = 0;   // the editor's id of the document, never 0
+    LRESULT encoding = 4;   // NPPM_GETBUFFERENCODING: 4 UTF-8 without a mark, 1 with one, 3 UTF-16 LE ...
+    std::string diskBytes;  // the file as the editor last loaded or saved it
 };
+
+// The editor's text-range record: positions of pointer size, in SCI_GETTEXTRANGE and
+// SCI_GETTEXTRANGEFULL alike, on 32-bit and 64-bit builds.
+struct EditorTextRange {
+    intptr_t cpMin;
+    intptr_t cpMax;
+    char* lpstrText;
+};
+constexpr UINT SCI_GETTEXTRANGE_OLD = 2162;
 
 struct DockRecordCopy {
     HWND client = nullptr;
@@ -52,7 +63,7 @@ public:
     StandInEditor& operator=(const StandInEditor&) = delete;
 
     // The model.
-    int addDocument(const std::wstring& path, const std::string& text, intptr_t caret = -1);
+    int addDocument(const std::wstring& path, const std::string& text, intptr_t caret = -1, int view = 0);
     int addUntitledDocument(const std::wstring& tabName, const std::string& text = std::string());
     void setCurrent(int index);
     StandInDocument& document(int index) { return documents_[static_cast<size_t>(index)]; }
@@ -60,10 +71,19 @@ public:
     int currentIndex() const { return current_; }
     size_t documentCount() const { return documents_.size(); }
     std::wstring configDirectory;   // what NPPM_GETPLUGINSCONFIGDIR answers
-    int openFileNamesLimit = -1;    // >= 0: NPPM_GETOPENFILENAMES copies at most this many names
-    // NPPM_GETFULLCURRENTPATH with a path that does not fit the plugin's buffer: cut to fit (false),
-    // or answer FALSE and leave the buffer as it was (true). Either way no unit past the buffer.
-    bool refuseLongPaths = false;
+    // Names copied into a plugin buffer without the length having been asked for first (the
+    // unbounded NPPM_GETOPENFILENAMES, or NPPM_GETFULLPATHFROMBUFFERID with a buffer before the
+    // length query): each one could have written past the plugin's buffer.
+    int unboundedNameCopies = 0;
+    // >= 0: NPPM_GETBUFFERIDFROMPOS answers 0 (no such document) from this index on.
+    int bufferIdsLimit = -1;
+    // Called with every message the main window gets, before it is answered.
+    std::function<void(UINT, WPARAM, LPARAM)> onHostMessageHook;
+    // The files the editor asked "Reload?" about: switched to while changed on disk since loaded.
+    std::vector<std::wstring> reloadQuestions;
+    // NPPM_GETFULLCURRENTPATH copies at most the buffer's size the plugin names (cutting a longer
+    // path); a path of refusePathsFrom units or more (> 0) it refuses: FALSE, nothing copied.
+    size_t refusePathsFrom = 0;
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
@@ -75,8 +95,6 @@ public:
     void shutdown() { notify(NPPN_SHUTDOWN, mainWindow); }
     void charAdded(int ch, bool inSecondView = false);
     void notify(UINT code, HWND from, int ch = 0, UINT_PTR idFrom = 0);
-    // Buffer ids: stable per document, never 0.
-    static intptr_t bufferId(int index) { return index + 1; }
     // Makes the document current and tells the plugin (NPPN_BUFFERACTIVATED).
     void activate(int index);
     // The editor is about to close the document (NPPN_FILEBEFORECLOSE); the model keeps it.
@@ -89,9 +107,7 @@ public:
     // Editing-view messages beyond the records' set (published values).
     static constexpr UINT kSciGetLength = 2006;
     static constexpr UINT kSciGetText = 2182;
-    static constexpr UINT kSciGetTextRangeFull = 2039;
     static constexpr UINT kSciCallTipSetHlt = 2204;
-    static constexpr UINT kNppmGetCurrentBufferId = 2024 + 60;
     static constexpr UINT kNppnBufferActivated = 1000 + 10;
     static constexpr UINT kNppnFileBeforeClose = 1000 + 3;
     void runCommand(int index);
@@ -116,9 +132,6 @@ public:
     HWND mainView = nullptr;
     HWND secondView = nullptr;
 
-    // Folders: the program's own, and build/fixtures beside it.
-    static std::wstring programDirectory();
-    static std::wstring fixturesDirectory();
     // A fresh empty directory under the system's temporary folder, removed by the destructor.
     std::wstring makeTempDirectory(const std::wstring& hint);
 
@@ -128,12 +141,15 @@ private:
     LRESULT onHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
     void saveDocument(StandInDocument& document);
+    const StandInDocument* findBuffer(LRESULT bufferId) const;
+    void askReloadIfChanged(const StandInDocument& document);
     int findDocument(const std::wstring& path) const;
 
     std::vector<StandInDocument> documents_;
     int current_ = -1;
     HMODULE module_ = nullptr;
     HWND docked_ = nullptr;
+    LRESULT lengthAsked_ = 0;  // the buffer whose name length was asked last
     std::vector<std::wstring> tempDirectories_;
 
     using SetInfoFn = void (*)(NppData);
@@ -149,49 +165,3 @@ private:
     MessageProcFn messageProc_ = nullptr;
     IsUnicodeFn isUnicode_ = nullptr;
 };
-
-// Finds modal message boxes by title from a thread of its own, records them and closes them.
-class MessageBoxWatcher {
-public:
-    struct Box {
-        std::wstring title;
-        std::wstring text;
-        HWND owner = nullptr;
-    };
-    explicit MessageBoxWatcher(std::vector<std::wstring> titles);
-    ~MessageBoxWatcher();
-    std::vector<Box> boxes() const;
-
-private:
-    void watch();
-    std::vector<std::wstring> titles_;
-    mutable std::mutex mutex_;
-    std::vector<Box> boxes_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Environment variables of this process, put back as they were when the guard ends.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard() = default;
-    ~EnvironmentGuard();
-    void set(const std::wstring& name, const std::wstring& value);
-    void unset(const std::wstring& name);
-
-private:
-    void remember(const std::wstring& name);
-    std::vector<std::pair<std::wstring, std::pair<bool, std::wstring>>> saved_;
-};
-
-// Points the editor process at the windows/386 Go toolchain in build/go/goroot (GOROOT, a build
-// cache of its own, no network) and clears whatever of a host Go setup Wine hands on. Returns the
-// toolchain's root, or an empty text when it has not been built.
-std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName);
-
-// Small file helpers for tests.
-bool writeFileBytes(const std::wstring& path, const std::string& bytes);
-bool copyDirectoryTree(const std::wstring& from, const std::wstring& to);
-std::string readFileBytes(const std::wstring& path);
-std::wstring widen(const std::string& utf8);
-std::string narrow(const std::wstring& text);

@@ -7,6 +7,7 @@
 // Each figure is the best of several rounds, the rounds of subject and reference interleaved.
 //   bench_completion [rounds]     (default 7)
 
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
 #include "completion/CompletionScan.h"
 #include "completion/GocodeClient.h"

@@ -7,7 +7,10 @@
 // Each figure is the median of its rounds.
 //   bench_gopls [rounds]     (default 15)
 
+#include "BuiltGoToolchain.h"
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -90,8 +93,8 @@ bool measure(const std::wstring& path, const std::wstring& file, int rounds, Tim
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const std::wstring fixtures = StandInEditor::fixturesDirectory();
-    const std::wstring realGopls = StandInEditor::programDirectory() + L"\\go\\gopls\\" +
+    const std::wstring fixtures = fixturesDirectory();
+    const std::wstring realGopls = programDirectory() + L"\\go\\gopls\\" +
                                    (sizeof(void*) == 8 ? L"amd64" : L"386");
     Timing fakeGopls, gocode, realServer;
     if (!measure(fixtures + L"\\goplsbin", L"main.go", rounds, fakeGopls)) {

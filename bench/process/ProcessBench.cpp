@@ -12,6 +12,7 @@
 //   bench_process [rounds]     (default 15)
 
 #include "ChildPattern.h"
+#include "TestFiles.h"
 #include "process/ProcessRunner.h"
 #include "process/UniqueHandle.h"
 
@@ -34,11 +35,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr DWORD kSettleMs = 1000;
 
 std::wstring childCommandLine() {
-    std::vector<wchar_t> path(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring directory(path.data(), length);
-    directory.erase(directory.find_last_of(L'\\'));
-    return L"\"" + directory + L"\\fixtures\\child.exe\" both:" + std::to_wstring(kStreamBytes);
+    return L"\"" + fixturesDirectory() + L"\\child.exe\" both:" + std::to_wstring(kStreamBytes);
 }
 
 double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {

@@ -1,6 +1,7 @@
 #include "completion/CompletionScan.h"
 
 #include <algorithm>
+#include <cstdint>
 
 int countWordPrefix(const char* line, size_t lineBytes, intptr_t caretIndex) {
     if (caretIndex <= 0) return 0;
@@ -71,4 +72,18 @@ std::wstring buildListText(const std::vector<Candidate>& candidates) {
         text += candidates[i].name;
     }
     return text;
+}
+
+int fileOffset(int viewPosition, intptr_t encoding) {
+    constexpr intptr_t kUtf8WithBom = 1, kUtf16BeWithBom = 2, kUtf16LeWithBom = 3, kUtf16BeNoBom = 6,
+                       kUtf16LeNoBom = 7;
+    constexpr int kBomBytes = 3;
+    switch (encoding) {
+    case kUtf8WithBom:
+        return viewPosition > INT32_MAX - kBomBytes ? -1 : viewPosition + kBomBytes;
+    case kUtf16BeWithBom: case kUtf16LeWithBom: case kUtf16BeNoBom: case kUtf16LeNoBom:
+        return -1;
+    default:
+        return viewPosition;
+    }
 }

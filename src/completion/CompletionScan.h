@@ -69,3 +69,8 @@ bool findCallTipText(const std::vector<Candidate>& candidates, const std::wstrin
 
 // The candidates' names joined by line feeds, with no separator at the end.
 std::wstring buildListText(const std::vector<Candidate>& candidates);
+
+// The byte offset in the saved file of a view position, from the document's encoding as
+// NPPM_GETBUFFERENCODING answers it: UTF-8 with a byte-order mark is 3 bytes further on disk; a
+// UTF-16 file is nothing gocode can read (-1: ask nothing). Other encodings count as in the view.
+int fileOffset(int viewPosition, intptr_t encoding);

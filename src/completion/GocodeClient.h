@@ -2,6 +2,8 @@
 // The gocode client: finds gocode.exe through PATH and GOPATH, runs one request for a file and a
 // byte offset, and parses the answer into candidates. It keeps no state between requests.
 
+#include "process/ExecutableSearch.h"
+
 #include <string>
 #include <vector>
 
@@ -16,12 +18,8 @@ struct Candidate {
 constexpr wchar_t kGocodeWorkingDirectory[] = L"C:\\";
 constexpr unsigned kGocodeTimeLimitMs = 2000;
 
-// Searches the ";"-separated directories of listText, in order and as they stand, for fileName (which
-// may hold a relative path such as "bin\gocode.exe"). On success result is the joined path; on
-// failure result is left as it was.
-bool findFileOnPathList(const std::wstring& fileName, const std::wstring& listText, std::wstring& result);
-
-// PATH for "gocode.exe", then GOPATH for "bin\gocode.exe"; an empty text when neither finds it.
+// PATH for "gocode.exe", then GOPATH for "bin\gocode.exe" (absolute entries only, findFileOnPathList);
+// an empty text when neither finds it.
 std::wstring locateGocode();
 
 // gocodePath (quoted when it holds a blank) -f="csv" -in="filePath" autocomplete offset

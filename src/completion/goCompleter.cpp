@@ -35,9 +35,13 @@ bool goCompleter::handleNotification(const SCNotification& notification) {
 bool goCompleter::queryCandidates(int offset, std::vector<Candidate>& candidates) {
     host.sendToHost(NPPM_SAVECURRENTFILE);  // action message: its result is not looked at
     const std::wstring filePath = host.currentFilePath();
+    if (filePath.empty()) return false;
+    // gocode reads the saved file, so the offset counts what is on disk.
+    const int diskOffset = fileOffset(offset, host.currentEncoding());
+    if (diskOffset < 0) return false;
     if (gocodePath.empty()) gocodePath = locateGocode();
     if (gocodePath.empty()) return false;
-    return gocodeQuery(gocodePath).run(filePath, offset, candidates);
+    return gocodeQuery(gocodePath).run(filePath, diskOffset, candidates);
 }
 
 void goCompleter::autocomplete() {
@@ -64,8 +68,8 @@ void goCompleter::showCallTip() {
     const CallTipWindow window = callTipWindow(host.sendToMainView(SCI_GETCURRENTPOS));
     if (window.bufferBytes == 0) return;
     std::vector<char> buffer(window.bufferBytes, '\0');
-    Sci_TextRange range{static_cast<long>(window.first), static_cast<long>(window.end), buffer.data()};
-    host.sendToMainView(SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    Sci_TextRangeFull range{window.first, window.end, buffer.data()};
+    host.sendToMainView(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<LPARAM>(&range));
     CallTipTarget target;
     if (!findCallTipTarget(buffer.data(), buffer.size() - 1, window.first, target)) return;
     std::vector<Candidate> candidates;

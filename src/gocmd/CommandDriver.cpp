@@ -3,13 +3,15 @@
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
 
-int runGoCommand(goCommand& command, const GoCommandContext& context) {
+int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowUp* followUp) {
     const NppHost host(context.hostData);
     if (!context.goAvailable) return 0;
     if (!host.isGoFile()) return 0;
     host.saveAllFiles();
     const std::wstring path = host.currentFilePath();
-    context.outputWindow.showDialog(context.hostData.mainWindow, kShowOutputCommandIndex);
+    // A path the editor could not hand over whole is no file to act on.
+    if (path.empty()) return 0;
+    context.outputWindow.showDialog(context.hostData.mainWindow, context.showOutputCommandIndex);
 
     if (!command.bindToFile(context.goExePath, path)) {
         context.outputWindow.setText(command.commandLine());
@@ -17,18 +19,42 @@ int runGoCommand(goCommand& command, const GoCommandContext& context) {
         return 0;
     }
     context.outputWindow.setText(command.commandLine());
+    if (followUp != nullptr) followUp->beforeRun(host);
     command.execute();  // what it ran into shows in the texts; the result code is not shown
     if (command.hasStdout()) context.outputWindow.appendText(command.stdoutText());
     if (command.hasStderr()) context.outputWindow.appendText(command.stderrText());
     if (!command.hasStdout() && !command.hasStderr()) context.outputWindow.hideDialog();
+    if (followUp != nullptr) followUp->afterRun(host, command);
     host.switchToFile(path);
     return 1;
 }
 
+namespace {
+
+// go fmt: the open files are stamped after the save and before the run; after a run that ended
+// with 0, exactly the documents whose files go fmt rewrote are reloaded. A document whose save
+// failed, or that lives elsewhere, keeps its text, its modified mark and its undo history.
+class ReloadWhatFmtChanged : public RunFollowUp {
+public:
+    void beforeRun(const NppHost& host) override { before_ = host.snapshotOpenFiles(); }
+    void afterRun(const NppHost& host, const goCommand& command) override {
+        if (command.exitCode() != 0) return;
+        reloaded_ = host.reloadChangedFiles(before_);
+    }
+    bool reloaded() const { return reloaded_; }
+
+private:
+    OpenFilesSnapshot before_;
+    bool reloaded_ = false;
+};
+
+}  // namespace
+
 void goFmtCommand(const GoCommandContext& context) {
     goCommand command(L"fmt", L"");
-    if (runGoCommand(command, context) != 1 || command.exitCode() != 0) return;
-    if (NppHost(context.hostData).reloadAllOpenFiles()) context.outputWindow.hideDialog();
+    ReloadWhatFmtChanged reload;
+    if (runGoCommand(command, context, &reload) != 1 || !reload.reloaded()) return;
+    context.outputWindow.hideDialog();
 }
 
 void goTestCommand(const GoCommandContext& context) {

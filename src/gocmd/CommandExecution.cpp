@@ -8,6 +8,7 @@
 #include <vector>
 
 bool goCommand::prepareEnvironment() {
+    if (!needsGopath()) return true;
     constexpr DWORD kEnvVarUnits = 32767;
     std::vector<wchar_t> buffer(kEnvVarUnits, L'\0');
     if (GetEnvironmentVariableW(L"GOPATH", buffer.data(), kEnvVarUnits) != 0) return true;  // never replaced

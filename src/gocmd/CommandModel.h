@@ -1,7 +1,8 @@
 #pragma once
 // goCommand: one go sub-command bound to the current file; goRUN: "go run" on the file itself.
 // Deriving the directory, GOPATH tree and package and composing the command line is pure; only
-// prepareEnvironment and execute touch the process environment and start the child.
+// prepareEnvironment and execute (CommandExecution.cpp) touch the process environment and start
+// the child. They are not virtual, so the pure part links without them.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,9 @@ public:
     virtual ~goCommand() = default;
 
     virtual bool buildCommandLine(const std::wstring& goExe);
-    virtual bool prepareEnvironment();
+    // Whether prepareEnvironment makes sure GOPATH is set.
+    virtual bool needsGopath() const { return true; }
+    bool prepareEnvironment();
 
     void setFile(const std::wstring& filePath);
     bool derivePackage();
@@ -54,5 +57,5 @@ class goRUN : public goCommand {
 public:
     goRUN() : goCommand(L"run", L"") {}
     bool buildCommandLine(const std::wstring& goExe) override;
-    bool prepareEnvironment() override { return true; }  // go run leaves GOPATH alone
+    bool needsGopath() const override { return false; }  // go run leaves GOPATH alone
 };

@@ -2,7 +2,50 @@
 
 #include <shlwapi.h>
 
-#include <vector>
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+
+namespace {
+
+// Files larger than this are told apart by size and time alone.
+constexpr uint64_t kHashedFileBytes = 16ull << 20;
+
+bool isFileOnDisk(const std::wstring& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// FNV-1a over the file's bytes; 0 when it cannot be read.
+uint64_t hashFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    uint64_t hash = 1469598103934665603ull;
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[64 * 1024]);
+    DWORD got = 0;
+    while (ReadFile(file, buffer.get(), 64 * 1024, &got, nullptr) && got > 0) {
+        for (DWORD i = 0; i < got; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
+    }
+    CloseHandle(file);
+    return hash;
+}
+
+}  // namespace
+
+FileStamp stampFile(const std::wstring& path) {
+    FileStamp stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return stamp;
+    stamp.exists = true;
+    stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.lastWrite = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    // The time alone can miss a rewrite within its resolution, so small files are hashed too.
+    if (stamp.size <= kHashedFileBytes) stamp.contentHash = hashFile(path);
+    return stamp;
+}
 
 LRESULT NppHost::sendToHost(UINT message, WPARAM wParam, LPARAM lParam) const {
     return SendMessageW(data_.mainWindow, message, wParam, lParam);
@@ -20,45 +63,78 @@ bool NppHost::isGoFile() const {
 }
 
 std::wstring NppHost::currentFilePath() const {
-    wchar_t path[kHostPathUnits] = {};
-    sendToHost(NPPM_GETFULLCURRENTPATH, kHostPathUnits, reinterpret_cast<LPARAM>(path));
-    path[kHostPathUnits - 1] = L'\0';
-    return path;
+    // The editor is told the buffer's size; a path it refuses, or one that fills the buffer to its
+    // last unit (an editor that cuts instead of refusing), is no path.
+    std::unique_ptr<wchar_t[]> path(new wchar_t[kLongPathUnits]());
+    const LRESULT ok = sendToHost(NPPM_GETFULLCURRENTPATH, kLongPathUnits, reinterpret_cast<LPARAM>(path.get()));
+    path[kLongPathUnits - 1] = L'\0';
+    const size_t length = std::wcslen(path.get());
+    if (!ok || length >= kLongPathUnits - 1) return std::wstring();
+    return std::wstring(path.get(), length);
+}
+
+bool NppHost::openDocumentPaths(std::vector<std::wstring>& paths) const {
+    paths.clear();
+    for (const auto& [countOf, view] : {std::pair{PRIMARY_VIEW_FILES, MAIN_VIEW}, std::pair{SECOND_VIEW_FILES, SUB_VIEW}}) {
+        const LRESULT count = sendToHost(NPPM_GETNBOPENFILES, 0, countOf);
+        if (count < 0) return false;
+        for (LRESULT index = 0; index < count; ++index) {
+            const LRESULT buffer = sendToHost(NPPM_GETBUFFERIDFROMPOS, static_cast<WPARAM>(index), view);
+            if (buffer == 0) return false;
+            // First the length alone, then the name into a buffer of that length and its NUL.
+            const LRESULT length = sendToHost(NPPM_GETFULLPATHFROMBUFFERID, static_cast<WPARAM>(buffer), 0);
+            if (length < 0 || static_cast<size_t>(length) >= kLongPathUnits) return false;
+            std::wstring path(static_cast<size_t>(length) + 1, L'\0');
+            const LRESULT copied = sendToHost(NPPM_GETFULLPATHFROMBUFFERID, static_cast<WPARAM>(buffer),
+                                              reinterpret_cast<LPARAM>(path.data()));
+            if (copied != length) return false;
+            path.resize(static_cast<size_t>(length));
+            if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+        }
+    }
+    return true;
 }
 
 void NppHost::saveAllFiles() const {
-    sendToHost(NPPM_SAVEALLFILES);  // action message: its result is not looked at
+    std::vector<std::wstring> paths;
+    openDocumentPaths(paths);  // what could be named is saved; an unnamed one just stays unsaved
+    for (const std::wstring& path : paths) {
+        // A never-saved tab ("new 1") is not a file on disk: saving it would open a Save As dialog.
+        if (!isFileOnDisk(path)) continue;
+        // Saves only a modified document; whether a save failed is not reported, and the stamps
+        // taken after this tell what go fmt changed, so a failed save is never reloaded over.
+        sendToHost(NPPM_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+}
+
+OpenFilesSnapshot NppHost::snapshotOpenFiles() const {
+    OpenFilesSnapshot snapshot;
+    std::vector<std::wstring> paths;
+    snapshot.complete = openDocumentPaths(paths);
+    for (std::wstring& path : paths) {
+        FileStamp stamp = stampFile(path);
+        if (stamp.exists) snapshot.files.emplace_back(std::move(path), stamp);
+    }
+    return snapshot;
+}
+
+bool NppHost::reloadChangedFiles(const OpenFilesSnapshot& before) const {
+    if (!before.complete) return false;
+    for (const auto& [path, stamp] : before.files) {
+        if (stampFile(path) == stamp) continue;  // untouched: its text, modified mark and undo stay
+        sendToHost(NPPM_RELOADFILE, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    return true;
 }
 
 void NppHost::switchToFile(const std::wstring& path) const {
     sendToHost(NPPM_SWITCHTOFILE, 0, reinterpret_cast<LPARAM>(path.c_str()));
 }
 
-namespace {
-bool isFileOnDisk(const wchar_t* name) {
-    const DWORD attributes = GetFileAttributesW(name);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-}  // namespace
-
-bool NppHost::reloadAllOpenFiles() const {
-    const LRESULT count = sendToHost(NPPM_GETNBOPENFILES, 0, ALL_OPEN_FILES);
-    if (count < 0) return false;
-    const size_t n = static_cast<size_t>(count);
-    std::vector<wchar_t> storage(n * kHostPathUnits, L'\0');
-    std::vector<wchar_t*> names(n);
-    for (size_t i = 0; i < n; ++i) names[i] = storage.data() + i * kHostPathUnits;
-    const LRESULT copied =
-        sendToHost(NPPM_GETOPENFILENAMES, reinterpret_cast<WPARAM>(names.data()), static_cast<LPARAM>(n));
-    if (copied != count) return false;
-    for (wchar_t* name : names) {
-        name[kHostPathUnits - 1] = L'\0';
-        // A never-saved tab ("new 1") is listed by its tab name; reloading it would clear its
-        // modified mark and lose its text, so only files that exist on disk are reloaded.
-        if (!isFileOnDisk(name)) continue;
-        sendToHost(NPPM_RELOADFILE, 0, reinterpret_cast<LPARAM>(name));
-    }
-    return true;
+LRESULT NppHost::currentEncoding() const {
+    const LRESULT buffer = sendToHost(NPPM_GETCURRENTBUFFERID);
+    if (buffer == 0) return -1;
+    return sendToHost(NPPM_GETBUFFERENCODING, static_cast<WPARAM>(buffer));
 }
 
 bool NppHost::settingsFilePath(std::wstring& path) const {

@@ -45,9 +45,11 @@ struct SCNotification {
     int ch;
 };
 
-struct Sci_TextRange {
-    long cpMin;
-    long cpMax;
+// The text-range record of SCI_GETTEXTRANGEFULL: positions of pointer size on every build, the
+// layout the editing component uses on 32-bit and 64-bit Windows alike.
+struct Sci_TextRangeFull {
+    intptr_t cpMin;
+    intptr_t cpMax;
     char* lpstrText;
 };
 
@@ -72,8 +74,7 @@ static_assert(offsetof(FuncItem, commandId) == 136, "FuncItem command id offset"
 static_assert(offsetof(FuncItem, checkMarkAtStart) == 140, "FuncItem check mark offset");
 static_assert(offsetof(FuncItem, shortcut) == 144, "FuncItem shortcut offset");
 static_assert(offsetof(SCNotification, position) == 24 && offsetof(SCNotification, ch) == 32, "SCNotification");
-// long stays 32-bit on 64-bit Windows: the positions keep their size, the pointer grows.
-static_assert(sizeof(Sci_TextRange) == 16 && offsetof(Sci_TextRange, lpstrText) == 8, "Sci_TextRange");
+static_assert(sizeof(Sci_TextRangeFull) == 24 && offsetof(Sci_TextRangeFull, lpstrText) == 16, "Sci_TextRangeFull");
 static_assert(offsetof(NotifyHeader, code) == 16, "NotifyHeader code offset");
 static_assert(sizeof(tTbData) == 72, "tTbData size");
 static_assert(offsetof(tTbData, hIconTab) == 24 && offsetof(tTbData, rcFloat) == 40, "tTbData offsets");
@@ -85,7 +86,7 @@ static_assert(offsetof(FuncItem, commandId) == 132, "FuncItem command id offset"
 static_assert(offsetof(FuncItem, checkMarkAtStart) == 136, "FuncItem check mark offset");
 static_assert(offsetof(FuncItem, shortcut) == 140, "FuncItem shortcut offset");
 static_assert(offsetof(SCNotification, position) == 12 && offsetof(SCNotification, ch) == 16, "SCNotification");
-static_assert(sizeof(Sci_TextRange) == 12, "Sci_TextRange size");
+static_assert(sizeof(Sci_TextRangeFull) == 12 && offsetof(Sci_TextRangeFull, lpstrText) == 8, "Sci_TextRangeFull");
 static_assert(sizeof(tTbData) == 48, "tTbData size");
 static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleName) == 44, "tTbData offsets");
 #endif
@@ -100,17 +101,25 @@ constexpr UINT NPPM_SWITCHTOFILE = 2061;
 constexpr UINT NPPM_SAVECURRENTFILE = 2062;
 constexpr UINT NPPM_SAVEALLFILES = 2063;
 constexpr UINT NPPM_GETNBOPENFILES = 2031;
-constexpr UINT NPPM_GETOPENFILENAMES = 2032;
 constexpr UINT NPPM_MODELESSDIALOG = 2036;
 constexpr UINT NPPM_DMMSHOW = 2054;
 constexpr UINT NPPM_DMMHIDE = 2055;
 constexpr UINT NPPM_DMMREGASDCKDLG = 2057;
 constexpr UINT NPPM_RELOADFILE = 2060;
+constexpr UINT NPPM_GETFULLPATHFROMBUFFERID = 2082;
+constexpr UINT NPPM_GETBUFFERIDFROMPOS = 2083;
+constexpr UINT NPPM_GETCURRENTBUFFERID = 2084;
 constexpr UINT NPPM_GETPLUGINSCONFIGDIR = 2070;
+constexpr UINT NPPM_GETBUFFERENCODING = 2090;
+constexpr UINT NPPM_SAVEFILE = 2118;
 constexpr UINT NPPM_GETFULLCURRENTPATH = 4025;
 constexpr UINT NPPM_GETEXTPART = 4029;
 
-constexpr WPARAM ALL_OPEN_FILES = 0;
+// NPPM_GETNBOPENFILES counts the documents of one view; NPPM_GETBUFFERIDFROMPOS names the view.
+constexpr LPARAM PRIMARY_VIEW_FILES = 1;
+constexpr LPARAM SECOND_VIEW_FILES = 2;
+constexpr LPARAM MAIN_VIEW = 0;
+constexpr LPARAM SUB_VIEW = 1;
 constexpr WPARAM MODELESSDIALOGADD = 0;
 constexpr WPARAM MODELESSDIALOGREMOVE = 1;
 constexpr UINT DWS_DF_CONT_RIGHT = 0x10000000;
@@ -120,8 +129,10 @@ constexpr UINT SCI_GETCURRENTPOS = 2008;
 constexpr UINT SCI_GETCURLINE = 2027;
 constexpr UINT SCI_AUTOCSHOW = 2100;
 constexpr UINT SCI_AUTOCSETSEPARATOR = 2106;
-constexpr UINT SCI_GETTEXTRANGE = 2162;
+constexpr UINT SCI_GETTEXTRANGEFULL = 2039;
 constexpr UINT SCI_CALLTIPSHOW = 2200;
 constexpr UINT SCI_CALLTIPCANCEL = 2201;
 
 constexpr int kHostPathUnits = MAX_PATH;
+// The longest path Windows and the editor allow, with its NUL.
+constexpr size_t kLongPathUnits = 32768;

@@ -26,13 +26,11 @@ CmdDlg::CmdDlg() : DockingDlgInterface(IDD_CMD_OUTPUT) {}
 // The kit's destructor removes and destroys the dialog if it was ever made.
 CmdDlg::~CmdDlg() = default;
 
-void CmdDlg::init(HINSTANCE module, HWND parent) { DockingDlgInterface::init(module, parent); }
-
 void CmdDlg::showDialog(HWND hostWindow, int commandIndex) {
     parent_ = hostWindow;
     if (!isCreated()) {
         tTbData data = {};
-        create(dialogId_, false);
+        create(dialogId_);
         // Without a window there is nothing to register or show; the next call tries again.
         if (!isCreated()) return;
         GetWindowTextW(self_, dockingName_, static_cast<int>(std::size(dockingName_)));

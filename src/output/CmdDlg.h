@@ -11,8 +11,6 @@ public:
     CmdDlg();
     ~CmdDlg() override;
 
-    // Records the module the dialog resource comes from; called once at load.
-    void init(HINSTANCE module, HWND parent) override;
     // Creates, announces and registers the window on the first call; shows it on every call.
     void showDialog(HWND hostWindow, int commandIndex);
     void hideDialog();

@@ -12,8 +12,6 @@ public:
 
     // Records module and parent, and the file-name part of the module's path.
     void init(HINSTANCE module, HWND parent) override;
-    // The docking manager owns the panel while the plugin lives; the destructor releases it.
-    void destroy() override {}
     // NPPM_DMMSHOW or NPPM_DMMHIDE for the own window, to the parent window.
     void display(bool toShow = true) const override;
 

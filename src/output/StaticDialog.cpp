@@ -2,17 +2,6 @@
 
 #include "host/NppRecords.h"
 
-#include <cstring>
-#include <vector>
-
-namespace {
-
-constexpr WORD kExtendedTemplateSignature = 0xFFFF;
-constexpr std::size_t kExtendedExStyleOffset = 8;  // dlgVer, signature, helpID come first
-constexpr std::size_t kPlainExStyleOffset = 4;     // style comes first
-
-}  // namespace
-
 StaticDialog::~StaticDialog() {
     if (self_ == nullptr) return;
     // No message may reach the object once its destruction has begun.
@@ -22,39 +11,12 @@ StaticDialog::~StaticDialog() {
     self_ = nullptr;
 }
 
-void StaticDialog::create(int dialogId, bool isRTL) {
-    HWND window = isRTL ? createRightToLeft(dialogId)
-                        : CreateDialogParamW(module_, MAKEINTRESOURCEW(dialogId), parent_, dialogRouter,
-                                             reinterpret_cast<LPARAM>(this));
+void StaticDialog::create(int dialogId) {
+    HWND window = CreateDialogParamW(module_, MAKEINTRESOURCEW(dialogId), parent_, dialogRouter,
+                                     reinterpret_cast<LPARAM>(this));
     self_ = window;
     if (window == nullptr) return;
     SendMessageW(parent_, NPPM_MODELESSDIALOG, MODELESSDIALOGADD, reinterpret_cast<LPARAM>(window));
-}
-
-// The same dialog from a copy of its template with the right-to-left layout bit set.
-HWND StaticDialog::createRightToLeft(int dialogId) {
-    HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(dialogId), RT_DIALOG);
-    if (found == nullptr) return nullptr;
-    HGLOBAL loaded = LoadResource(module_, found);
-    const DWORD size = SizeofResource(module_, found);
-    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-    if (bytes == nullptr || size < kExtendedExStyleOffset + sizeof(DWORD)) return nullptr;
-
-    // DWORD elements keep the copy aligned as a dialog template must be.
-    std::vector<DWORD> copy(size / sizeof(DWORD) + 1);
-    std::memcpy(copy.data(), bytes, size);
-    auto* raw = reinterpret_cast<unsigned char*>(copy.data());
-    WORD signature = 0;
-    std::memcpy(&signature, raw + sizeof(WORD), sizeof(signature));
-    const std::size_t offset =
-        signature == kExtendedTemplateSignature ? kExtendedExStyleOffset : kPlainExStyleOffset;
-    DWORD exStyle = 0;
-    std::memcpy(&exStyle, raw + offset, sizeof(exStyle));
-    exStyle |= WS_EX_LAYOUTRTL;
-    std::memcpy(raw + offset, &exStyle, sizeof(exStyle));
-
-    return CreateDialogIndirectParamW(module_, reinterpret_cast<LPCDLGTEMPLATEW>(raw), parent_, dialogRouter,
-                                      reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CALLBACK StaticDialog::dialogRouter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,13 +10,15 @@ public:
     ~StaticDialog() override;
 
     // Creates the dialog owned by the parent window and announces it to the editor as modeless.
-    virtual void create(int dialogId, bool isRTL = false);
+    virtual void create(int dialogId);
     virtual bool isCreated() const { return self_ != nullptr; }
+    // At process exit, under the loader lock: forgets the window without messaging or destroying it;
+    // the ending process takes it along.
+    void abandon() { self_ = nullptr; }
 
 protected:
     virtual INT_PTR dialogProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
 private:
     static INT_PTR CALLBACK dialogRouter(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND createRightToLeft(int dialogId);
 };

@@ -14,7 +14,6 @@ public:
         module_ = module;
         parent_ = parent;
     }
-    virtual void destroy() = 0;
     // Show-or-hide; the docking form goes through the editor's docking manager.
     virtual void display(bool toShow = true) const { ShowWindow(self_, toShow ? SW_SHOW : SW_HIDE); }
 

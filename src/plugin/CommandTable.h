@@ -5,6 +5,9 @@
 
 #include <string_view>
 
+// The index of "show output window" in the command table, which the docking manager gets as dlgID.
+constexpr int kShowOutputCommandIndex = 6;
+
 class CommandTable {
 public:
     static constexpr int kCount = 7;

@@ -32,7 +32,9 @@ void showConfigurationError() {
                 MB_ICONERROR);
 }
 
-GoCommandContext goContext() { return GoCommandContext{hostData, goExePath, goAvailable, outputWindow}; }
+GoCommandContext goContext() {
+    return GoCommandContext{hostData, goExePath, goAvailable, outputWindow, kShowOutputCommandIndex};
+}
 
 // Menu command handlers: the editor calls them with no arguments; they forward with the state.
 template <void (*command)(const GoCommandContext&)>
@@ -71,13 +73,19 @@ void fillCommandTable() {
 
 void onSetInfo(const NppData& data) {
     hostData = data;
+    // The menu first: nothing that can fail below may leave the editor a table of null handlers.
+    fillCommandTable();
     // Discovery runs here, once per load, on the editor's thread: it starts a process and may show
-    // a message box, which must not happen under the loader lock.
+    // a message box, which must not happen under the loader lock. A discovery that fails leaves the
+    // go commands off, as for a missing go.exe.
     if (!toolchainDiscovered) {
         toolchainDiscovered = true;
-        discoverToolchain(hostData.mainWindow, goExePath, goAvailable);
+        try {
+            discoverToolchain(hostData.mainWindow, goExePath, goAvailable);
+        } catch (...) {
+            goAvailable = false;
+        }
     }
-    fillCommandTable();
     std::wstring path;
     if (!NppHost(hostData).settingsFilePath(path)) showConfigurationError();
     settingsStore = std::make_unique<PluginSettings>(path);
@@ -135,10 +143,15 @@ LRESULT messageProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { re
 
 BOOL isUnicode() { return TRUE; }
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     try {
         if (reason == DLL_PROCESS_ATTACH) {
             outputWindow.init(module, nullptr);
+        } else if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
+            // The process is ending and holds the loader lock: its windows and other threads are
+            // going with it, so nothing is messaged, destroyed or waited for.
+            outputWindow.abandon();
+            completionEngine.release();  // deliberately not destroyed
         } else if (reason == DLL_PROCESS_DETACH) {
             onUnload();
         }

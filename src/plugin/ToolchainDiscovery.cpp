@@ -1,6 +1,8 @@
 #include "plugin/ToolchainDiscovery.h"
 
+#include "process/ExecutableSearch.h"
 #include "process/ProcessRunner.h"
+#include "text/Text.h"
 
 #include <shlwapi.h>
 
@@ -66,8 +68,15 @@ void discoverToolchain(HWND owner, std::wstring& goExePath, bool& goAvailable) {
     variable.reset();
     if (readError != ERROR_ENVVAR_NOT_FOUND) return;
 
-    // Neither variable has a value: probe a bare go.exe through the system's executable search.
+    // Neither variable has a value: go.exe is looked for in PATH's absolute entries, so the command
+    // lines show the full path and nothing in the editor's or the current folder is ever run. The
+    // probe runs what was found; when nothing was, the bare name stays and every start fails.
     goExePath = L"go.exe";
+    std::wstring found;
+    if (findFileOnPathList(L"go.exe", readEnvVar(L"PATH"), found)) {
+        quoteIfSpaced(found);
+        goExePath = found;
+    }
     ProcessRunner probe(goExePath, currentDirectory());
     const bool started = probe.start();
     const bool waited = probe.waitFor(INFINITE);

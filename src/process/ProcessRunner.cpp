@@ -1,5 +1,7 @@
 #include "process/ProcessRunner.h"
 
+#include "process/ExecutableSearch.h"
+
 #include <utility>
 
 namespace {
@@ -35,6 +37,9 @@ ProcessRunner::~ProcessRunner() {
 bool ProcessRunner::start() {
     if (started_) return false;  // one runner serves one run
     started_ = true;
+    // A current directory holds at most MAX_PATH - 2 units; for a longer one the system would start
+    // the child somewhere else (Wine starts it in the Windows folder), so it is not started at all.
+    if (workingDirectory_.size() > MAX_PATH - 2) return false;
 
     const bool pipesMade =
         CreatePipe(stdoutRead_.put(), stdoutWrite_.put(), &pipeAttributes_, 0) &&
@@ -49,9 +54,14 @@ bool ProcessRunner::start() {
         return false;
     }
 
+    // A bare program name is found on PATH here, never in the editor's or the current folder.
+    bool notOnPath = false;
+    const std::wstring program = programOnPath(commandLine_, notOnPath);
+
     startupInfo_.hStdOutput = stdoutWrite_.get();
     startupInfo_.hStdError = stderrWrite_.get();
-    const BOOL created = CreateProcessW(nullptr, &commandLine_[0], nullptr, nullptr, TRUE, 0, nullptr,
+    const BOOL created = !notOnPath &&
+        CreateProcessW(program.empty() ? nullptr : program.c_str(), &commandLine_[0], nullptr, nullptr, TRUE, 0, nullptr,
                                         workingDirectory_.empty() ? nullptr : workingDirectory_.c_str(),
                                         &startupInfo_, &processInfo_);
     // From here only the child, and what inherits from it, holds write ends.

@@ -1,6 +1,10 @@
 // The DLL with a real go.exe, cross-built for windows/386 from the distribution's Go sources
 // (tools/build-go-windows.sh), on a copy of the sample GOPATH tree in tests/fixtures/gopath.
+#include "BuiltGoToolchain.h"
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -22,7 +26,7 @@ protected:
         if (mode == L"gopath") env.set(L"GO111MODULE", L"off");
 
         gopath = editor.makeTempDirectory(L"e2e") + L"\\go";
-        ASSERT_TRUE(copyDirectoryTree(StandInEditor::fixturesDirectory() + L"\\gopath", gopath));
+        ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\gopath", gopath));
         example = gopath + L"\\src\\example";
         ASSERT_TRUE(editor.load());
         editor.setInfo();
@@ -35,7 +39,7 @@ protected:
     std::wstring gopath, example;
 };
 
-TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsEveryDocument) {
+TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsWhatItChanged) {
     const std::wstring messy = example + L"\\messy\\messy.go";
     const std::wstring hello = example + L"\\hello\\main.go";
     const std::string before = readFileBytes(messy);
@@ -48,10 +52,10 @@ TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsEveryDocument) {
     EXPECT_NE(after.find("func Shout(s string) string {\n\treturn fmt.Sprintf(\"%s!\", strings.ToUpper(s))\n}"),
               std::string::npos) << after;
     const auto reloads = editor.messages(NPPM_RELOADFILE);
-    ASSERT_EQ(reloads.size(), 2u);
-    EXPECT_EQ(reloads[0].text, hello);
-    EXPECT_EQ(reloads[1].text, messy);
+    ASSERT_EQ(reloads.size(), 1u) << "main.go was already formatted: it keeps its undo history";
+    EXPECT_EQ(reloads[0].text, messy);
     EXPECT_EQ(editor.document(1).text, after) << "the editor holds what is on disk now";
+    EXPECT_TRUE(editor.reloadQuestions.empty());
     EXPECT_FALSE(editor.outputShown());
 }
 
@@ -59,7 +63,7 @@ TEST_P(GoToolchainTest, TestPrintsTheCommandLineAndAnOkLine) {
     open(example + L"\\hello\\hello_test.go");
     editor.runCommand(kTest);
     const std::wstring text = editor.outputText();
-    const std::wstring goExe = StandInEditor::programDirectory() + L"\\go\\goroot\\bin\\go.exe";
+    const std::wstring goExe = programDirectory() + L"\\go\\goroot\\bin\\go.exe";
     EXPECT_EQ(text.find(goExe + L" test example\\hello\r\n"), 0u) << narrow(text);
     EXPECT_NE(text.find(L"ok  \texample/hello"), std::wstring::npos) << narrow(text);
     EXPECT_TRUE(editor.outputShown());

@@ -2,7 +2,11 @@
 // (tools/build-go-windows.sh) through the real DLL, in a module and in a GOPATH tree. A first
 // answer takes seconds under Wine, so every wait pumps the editor's messages up to a generous bound.
 
+#include "BuiltGoToolchain.h"
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -20,7 +24,7 @@ protected:
     void SetUp() override {
         goRoot = useBuiltGoToolchain(env, L"gopls-cache");
         ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go";
-        const std::wstring gopls = StandInEditor::programDirectory() + L"\\go\\gopls\\" +
+        const std::wstring gopls = programDirectory() + L"\\go\\gopls\\" +
                                    (sizeof(void*) == 8 ? L"amd64" : L"386");
         ASSERT_TRUE(PathFileExistsW((gopls + L"\\gopls.exe").c_str()))
             << "gopls.exe is missing: tools/build-gopls-windows.sh build/go builds it";

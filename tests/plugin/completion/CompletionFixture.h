@@ -2,8 +2,11 @@
 // The stand-in editor with Kelto.dll loaded and the fake gocode.exe on PATH, and the helpers the
 // completion tests read the results with.
 
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +35,13 @@ protected:
         editor.setInfo();
     }
 
-    static std::wstring fakeGocodeDirectory() { return StandInEditor::fixturesDirectory() + L"\\gocodebin"; }
+    static std::wstring fakeGocodeDirectory() { return fixturesDirectory() + L"\\gocodebin"; }
     static std::wstring fakeGocode() { return fakeGocodeDirectory() + L"\\gocode.exe"; }
 
     // A copy of the fake gocode.exe at a path of the test's own, below the work directory.
     std::wstring copyGocodeTo(const std::wstring& relativeDirectory) {
         const std::wstring directory = work + L"\\" + relativeDirectory;
-        for (size_t end = 0; end != std::wstring::npos;) {
-            end = relativeDirectory.find(L'\\', end + 1);
-            CreateDirectoryW((work + L"\\" + relativeDirectory.substr(0, end)).c_str(), nullptr);
-        }
+        EXPECT_TRUE(makeDirectories(directory)) << narrow(directory);
         const std::wstring target = directory + L"\\gocode.exe";
         EXPECT_TRUE(CopyFileW(fakeGocode().c_str(), target.c_str(), FALSE)) << narrow(target);
         return target;

@@ -162,3 +162,43 @@ TEST_F(CompletionTest, EveryNotificationAsksForTheExtensionOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// gocode reads the saved file, so the offset it is given counts the file's bytes: a UTF-8 byte-order
+// mark puts the caret 3 bytes further on disk than in the view; a UTF-16 file, which Go cannot
+// read, is not asked about at all. The list and the tip are placed in the view as always.
+TEST_F(CompletionTest, OffsetsCountTheFileOnDisk) {
+    struct {
+        const char* label;
+        LRESULT encoding;
+        intptr_t shift;  // -1: gocode is not run
+    } const cases[] = {
+        {"UTF-8 without a mark", 4, 0}, {"ANSI", 0, 0},          {"7-bit", 5, 0},
+        {"UTF-8 with a mark", 1, 3},    {"UTF-16 LE", 3, -1},    {"UTF-16 BE without a mark", 6, -1},
+    };
+    editor.ready();
+    answer(kAnswer);
+    const std::string text = kDocumentStart + "fmt.Println(";
+    const intptr_t caret = static_cast<intptr_t>(text.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        editor.addDocument(kGoFile, text);
+        editor.current().encoding = c.encoding;
+        clear();
+        editor.runCommand(kCompleteCommand);
+        editor.runCommand(kCalltipCommand);
+        if (c.shift < 0) {
+            EXPECT_TRUE(runs().empty());
+            EXPECT_EQ(editor.count(SCI_AUTOCSHOW), 0);
+            continue;
+        }
+        // The list at the caret, the tip's query right after "Println", both shifted alike.
+        EXPECT_EQ(runOffsetsBeforeCaret(caret), (std::vector<intptr_t>{-c.shift, 1 - c.shift}));
+        const auto tips = editor.messages(SCI_CALLTIPSHOW);
+        ASSERT_EQ(tips.size(), 1u);
+        EXPECT_EQ(static_cast<intptr_t>(tips[0].wParam), caret - 1) << "placed at the view's \"(\"";
+    }
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 // The four go commands through the real Kelto.dll, with the fake go.exe of tests/fixtures.
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -10,31 +13,25 @@ namespace {
 class GoCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        goBin = StandInEditor::fixturesDirectory() + L"\\gobin";
+        goBin = fixturesDirectory() + L"\\gobin";
         goExe = goBin + L"\\go.exe";
         env.set(L"GOBIN", goBin);
         env.unset(L"GOPATH");
         for (const wchar_t* name : {L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR", L"KELTO_FAKE_EXIT",
-                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS"})
+                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS",
+                                    L"KELTO_FAKE_REWRITE"})
             env.unset(name);
         root = editor.makeTempDirectory(L"gocmd");
         logPath = root + L"\\fake.log";
         env.set(L"KELTO_FAKE_LOG", logPath);
         gopath = root + L"\\go";
         packageDir = gopath + L"\\src\\example\\hello";
-        makeDirectories(packageDir);
+        ASSERT_TRUE(makeDirectories(packageDir));
         mainGo = packageDir + L"\\main.go";
-        writeFileBytes(mainGo, "package main\n");
+        ASSERT_TRUE(writeFileBytes(mainGo, "package main\n"));
         ASSERT_TRUE(editor.load());
         editor.setInfo();
         editor.ready();
-    }
-
-    static void makeDirectories(const std::wstring& path) {
-        for (size_t i = path.find(L'\\', 3); ; i = path.find(L'\\', i + 1)) {
-            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-            if (i == std::wstring::npos) break;
-        }
     }
 
     std::vector<FakeToolRecord> runs() const { return readFakeToolLog(logPath); }
@@ -62,7 +59,7 @@ TEST_F(GoCommandsTest, TestShowsCommandLineThenStdoutThenStderr) {
     editor.runCommand(kTest);
 
     ASSERT_FALSE(editor.log.empty());
-    EXPECT_EQ(editor.log.front().message, NPPM_SAVEALLFILES) << "every document is saved first";
+    EXPECT_EQ(editor.log.front().message, NPPM_SAVEFILE) << "every document is saved first";
     const std::wstring commandLine = goExe + L" test example\\hello";
     EXPECT_EQ(editor.outputText(),
               commandLine + L"\r\n" + L"ok  \texample/hello\r\n--- more\r\n\r\n" + L"warning\r\n\r\n");
@@ -94,6 +91,7 @@ TEST_F(GoCommandsTest, EveryGoCommandRunsItsOwnCommandLine) {
     }
     // One window, registered once, shown for every command.
     EXPECT_EQ(editor.count(NPPM_DMMREGASDCKDLG), 1);
+    EXPECT_EQ(editor.messages(NPPM_DMMREGASDCKDLG).at(0).dock.dlgID, 6) << "the menu entry that shows it";
     EXPECT_EQ(editor.count(NPPM_DMMSHOW), 4);
     const auto modeless = editor.messages(NPPM_MODELESSDIALOG);
     ASSERT_EQ(modeless.size(), 1u);
@@ -111,6 +109,7 @@ TEST_F(GoCommandsTest, CommandThatPrintsNothingHidesTheWindow) {
 TEST_F(GoCommandsTest, NoSrcInThePathReportsAndLeavesAnEmptyLine) {
     const std::wstring loose = root + L"\\loose";
     CreateDirectoryW(loose.c_str(), nullptr);
+    writeFileBytes(loose + L"\\main.go", "package main\n");
     editor.addDocument(loose + L"\\main.go", "package main\n");
     env.set(L"KELTO_FAKE_STDOUT", L"printed\\n");
     editor.runCommand(kRun);  // go run derives nothing: it runs, and leaves text behind
@@ -125,73 +124,119 @@ TEST_F(GoCommandsTest, NoSrcInThePathReportsAndLeavesAnEmptyLine) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"failed to create commandline.");
     EXPECT_EQ(boxes[0].owner, editor.mainWindow);
-    EXPECT_EQ(editor.log.front().message, NPPM_SAVEALLFILES);
+    EXPECT_EQ(editor.log.front().message, NPPM_SAVEFILE);
     EXPECT_EQ(editor.outputText(), L"\r\n") << "the earlier text is gone";
     EXPECT_TRUE(editor.outputShown());
     EXPECT_EQ(editor.count(NPPM_SWITCHTOFILE), 0);
     EXPECT_EQ(runs().size(), 1u) << "nothing more ran";
 }
 
-TEST_F(GoCommandsTest, SuccessfulFmtReloadsDocumentsOnDiskInOrder) {
-    const std::wstring second = packageDir + L"\\util.go";
-    writeFileBytes(second, "package main\n");
-    editor.addDocument(second, "package main\n");
-    editor.addUntitledDocument(L"new 1", "unsaved work");
-    editor.addDocument(mainGo, "package main\n");
-    editor.runCommand(kFmt);
+// go fmt's follow-up, over one set of documents: the current file, a second file of the package,
+// a modified file whose save fails, a file in another folder and a never-saved tab. Only what go
+// fmt rewrote is reloaded, before the editor switches back (so it finds its files current and asks
+// nothing), and only after a run that ended with 0; the window is hidden once the reload is done.
+TEST_F(GoCommandsTest, FmtReloadsExactlyWhatItRewrote) {
+    struct Case {
+        const char* label;
+        const wchar_t* rewrite;  // files the fake go fmt rewrites: m main.go, u util.go, l locked.go
+        const wchar_t* stdoutText;
+        const wchar_t* exitCode;
+        bool neverRuns;          // go.exe cannot be started
+        int namesLimit;          // the editor names only this many documents (-1: all)
+        std::vector<int> reloaded;  // indexes of the documents reloaded, in order
+        bool hiddenAtEnd;
+        bool editorAsks;         // main.go changed on disk and was not reloaded: the editor asks
+    };
+    const std::vector<Case> cases = {
+        {"fmt rewrote main.go and util.go", L"mu", nullptr, L"0", false, -1, {0, 1}, true, false},
+        {"fmt printed the files it rewrote", L"m", L"main.go\\n", L"0", false, -1, {0}, true, false},
+        {"fmt rewrote nothing", L"", nullptr, L"0", false, -1, {}, true, false},
+        {"fmt failed", L"m", L"main.go:1:1: expected 'package'\\n", L"2", false, -1, {}, false, true},
+        {"fmt never ran: its command line stays in a hidden window", L"", nullptr, L"0", true, -1, {}, true, false},
+        {"the editor does not name every document", L"m", L"main.go\\n", L"0", false, 1, {}, false, true},
+    };
+    editor.unload();  // each case loads the plugin afresh, so its toolchain is discovered again
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StandInEditor editor;
+        if (c.neverRuns) env.set(L"GOBIN", root + L"\\nothing-here");
+        else env.set(L"GOBIN", goBin);
+        ASSERT_TRUE(editor.load());
+        editor.setInfo();
+        editor.ready();
+        const std::wstring util = packageDir + L"\\util.go", locked = packageDir + L"\\locked.go";
+        const std::wstring other = root + L"\\other\\notes.txt";
+        CreateDirectoryW((root + L"\\other").c_str(), nullptr);
+        for (const std::wstring& file : {mainGo, util, locked, other}) writeFileBytes(file, "package main\n");
+        const int mainIndex = editor.addDocument(mainGo, "package main\n");
+        editor.addDocument(util, "package main\n");
+        const int lockedIndex = editor.addDocument(locked, "package main // unsaved edit\n");
+        editor.document(lockedIndex).modified = true;
+        editor.document(lockedIndex).saveFails = true;
+        const int otherIndex = editor.addDocument(other, "notes, edited\n");
+        editor.document(otherIndex).modified = true;
+        editor.addUntitledDocument(L"new 1", "unsaved work");
+        editor.setCurrent(mainIndex);
+        editor.bufferIdsLimit = c.namesLimit;
 
-    const auto reloads = editor.messages(NPPM_RELOADFILE);
-    ASSERT_EQ(reloads.size(), 2u) << "the never-saved tab is passed over";
-    EXPECT_EQ(reloads[0].text, second);
-    EXPECT_EQ(reloads[1].text, mainGo);
-    EXPECT_EQ(reloads[0].wParam, 0u) << "no alert";
-    std::vector<UINT> order;
-    for (const LoggedMessage& m : editor.log)
-        if (m.message == NPPM_DMMHIDE || m.message == NPPM_RELOADFILE) order.push_back(m.message);
-    EXPECT_EQ(order, (std::vector<UINT>{NPPM_DMMHIDE, NPPM_RELOADFILE, NPPM_RELOADFILE, NPPM_DMMHIDE}))
-        << "hidden by the driver, the documents reloaded, then hidden again";
-    EXPECT_EQ(editor.document(1).text, "unsaved work");
+        std::wstring rewrite;
+        for (const wchar_t* f = c.rewrite; *f != 0; ++f) {
+            rewrite += (*f == L'm' ? mainGo : *f == L'u' ? util : locked) + L";";
+        }
+        env.set(L"KELTO_FAKE_REWRITE", rewrite);
+        if (c.stdoutText != nullptr) env.set(L"KELTO_FAKE_STDOUT", c.stdoutText);
+        else env.unset(L"KELTO_FAKE_STDOUT");
+        env.set(L"KELTO_FAKE_EXIT", c.exitCode);
+        editor.runCommand(kFmt);
+
+        std::vector<int> reloaded;
+        for (const LoggedMessage& m : editor.messages(NPPM_RELOADFILE)) {
+            EXPECT_EQ(m.wParam, 0u) << "no alert";
+            for (int i = 0; i < static_cast<int>(editor.documentCount()); ++i)
+                if (editor.document(i).path == m.text) reloaded.push_back(i);
+        }
+        EXPECT_EQ(reloaded, c.reloaded);
+        if (!c.reloaded.empty()) {
+            EXPECT_LT(editor.lastIndex(NPPM_RELOADFILE), editor.lastIndex(NPPM_SWITCHTOFILE))
+                << "reloaded before the switch back";
+        }
+        EXPECT_EQ(editor.reloadQuestions.empty(), !c.editorAsks) << "the editor found its files current";
+        EXPECT_EQ(editor.outputShown(), !c.hiddenAtEnd);
+        EXPECT_EQ(editor.document(lockedIndex).text, "package main // unsaved edit\n");
+        EXPECT_TRUE(editor.document(lockedIndex).modified) << "a failed save keeps its edits and its mark";
+        if (c.namesLimit < 0) {
+            EXPECT_FALSE(editor.document(otherIndex).modified) << "saved by its path";
+            EXPECT_EQ(readFileBytes(other), "notes, edited\n");
+        }
+        EXPECT_EQ(editor.document(4).text, "unsaved work");
+        EXPECT_TRUE(editor.document(4).modified) << "a never-saved tab is left alone";
+        EXPECT_EQ(editor.unboundedNameCopies, 0);
+    }
 }
 
-TEST_F(GoCommandsTest, FmtWithOutputStillHidesAfterReload) {
-    editor.addDocument(mainGo, "package main\n");
-    env.set(L"KELTO_FAKE_STDOUT", L"main.go\\n");
-    editor.runCommand(kFmt);
-    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 1);
-    EXPECT_FALSE(editor.outputShown());
-}
+// Saving before a command asks nothing: each open file on disk is saved by its path, never with
+// the editor's "Save All", which asks about several modified documents and opens a Save As dialog
+// for every never-saved tab.
+TEST_F(GoCommandsTest, SavingBeforeACommandSavesFilesByPathAndAsksNothing) {
+    const std::wstring util = packageDir + L"\\util.go";
+    writeFileBytes(util, "package main\n");
+    const int utilIndex = editor.addDocument(util, "package main\n\nfunc util() {}\n", -1, 1);
+    editor.document(utilIndex).modified = true;
+    editor.addUntitledDocument(L"new 1", "scratch");
+    const int mainIndex = editor.addDocument(mainGo, "package main\n\nfunc main() {}\n");
+    editor.document(mainIndex).modified = true;
+    editor.runCommand(kTest);
 
-TEST_F(GoCommandsTest, FailedFmtReloadsNothing) {
-    editor.addDocument(mainGo, "package main\n");
-    env.set(L"KELTO_FAKE_STDERR", L"main.go:1:1: expected 'package'\\n");
-    env.set(L"KELTO_FAKE_EXIT", L"2");
-    editor.runCommand(kFmt);
-    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    EXPECT_TRUE(editor.outputShown());
-    EXPECT_NE(editor.outputText().find(L"expected 'package'\r\n"), std::wstring::npos);
-}
-
-TEST_F(GoCommandsTest, FmtThatNeverRanReloadsNothing) {
-    editor.unload();
-    env.set(L"GOBIN", root + L"\\nothing-here");  // discovery accepts it; the start then fails
-    ASSERT_TRUE(editor.load());
-    editor.setInfo();
-    editor.addDocument(mainGo, "package main\n");
-    editor.runCommand(kFmt);
-    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    EXPECT_FALSE(editor.outputShown()) << "a command that never ran leaves its command line in a hidden window";
-    EXPECT_EQ(editor.outputText(), root + L"\\nothing-here\\go.exe fmt example\\hello\r\n");
-    EXPECT_EQ(editor.count(NPPM_SWITCHTOFILE), 1);
-}
-
-TEST_F(GoCommandsTest, ReloadNeedsEveryOpenFileName) {
-    editor.addDocument(packageDir + L"\\a.go", "package main\n");
-    editor.addDocument(mainGo, "package main\n");
-    editor.openFileNamesLimit = 1;
-    env.set(L"KELTO_FAKE_STDOUT", L"main.go\\n");
-    editor.runCommand(kFmt);
-    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    EXPECT_TRUE(editor.outputShown()) << "the window stays as the driver left it";
+    EXPECT_EQ(editor.count(NPPM_SAVEALLFILES), 0);
+    const auto saves = editor.messages(NPPM_SAVEFILE);
+    ASSERT_EQ(saves.size(), 2u) << "the never-saved tab is not asked to save";
+    EXPECT_EQ(saves[0].text, mainGo) << "the main view's documents first";
+    EXPECT_EQ(saves[1].text, util) << "then the second view's";
+    EXPECT_EQ(readFileBytes(mainGo), "package main\n\nfunc main() {}\n");
+    EXPECT_EQ(readFileBytes(util), "package main\n\nfunc util() {}\n");
+    EXPECT_TRUE(editor.document(1).modified);
+    EXPECT_LT(editor.lastIndex(NPPM_SAVEFILE), editor.lastIndex(NPPM_DMMSHOW)) << "saved before the run";
+    ASSERT_EQ(runs().size(), 1u);
 }
 
 TEST_F(GoCommandsTest, GoThatLeavesAProcessRunningDoesNotHoldTheEditor) {

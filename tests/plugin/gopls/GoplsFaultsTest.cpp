@@ -240,7 +240,7 @@ TEST_F(GoplsFaultsTest, AServerThatNeverAnswersItsShutdownIsEndedInTime) {
 TEST_F(GoplsFaultsTest, WithoutGoplsGocodeServesAndAGoplsInstalledLaterIsFound) {
     const std::wstring later = work + L"\\later";
     CreateDirectoryW(later.c_str(), nullptr);
-    env.set(L"PATH", later + L";" + StandInEditor::fixturesDirectory() + L"\\gocodebin");
+    env.set(L"PATH", later + L";" + fixturesDirectory() + L"\\gocodebin");
     ASSERT_TRUE(writeFileBytes(gocodeAnswerPath, "func,,Println,,func(a ...any) (n int, err error),,fmt\n"));
     startEditor();
     openGoFile(kStart + "fmt");

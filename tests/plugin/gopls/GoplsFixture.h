@@ -3,8 +3,11 @@
 // tests/fixtures, or the real one), and what the tests read back: the server's log of what it was
 // sent, its runs, and what the editor was asked to show.
 
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,14 +32,14 @@ protected:
         ASSERT_TRUE(writeFileBytes(gocodeAnswerPath, ""));
         editor.configDirectory = work;
         // The fake gopls first, then the fake gocode for when gopls does not serve.
-        env.set(L"PATH", fakeGoplsDirectory() + L";" + StandInEditor::fixturesDirectory() + L"\\gocodebin");
+        env.set(L"PATH", fakeGoplsDirectory() + L";" + fixturesDirectory() + L"\\gocodebin");
     }
 
     void TearDown() override {
         if (editor.loaded()) editor.shutdown();
     }
 
-    static std::wstring fakeGoplsDirectory() { return StandInEditor::fixturesDirectory() + L"\\goplsbin"; }
+    static std::wstring fakeGoplsDirectory() { return fixturesDirectory() + L"\\goplsbin"; }
 
     void startEditor() {
         ASSERT_TRUE(editor.load());

@@ -4,8 +4,10 @@
 // append to one log), a GOPATH tree on disk, and the two checks every hostile-input test ends
 // with: a normal go command and a normal completion request still give exactly the right result.
 
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +23,11 @@ inline const std::string kPrintlnAnswer = "func,,Println,,func(a ...any) (n int,
 class HardeningTest : public testing::Test {
 protected:
     void SetUp() override {
-        goBin = StandInEditor::fixturesDirectory() + L"\\gobin";
+        goBin = fixturesDirectory() + L"\\gobin";
         goExe = goBin + L"\\go.exe";
-        gocodeExe = StandInEditor::fixturesDirectory() + L"\\gocodebin\\gocode.exe";
+        gocodeExe = fixturesDirectory() + L"\\gocodebin\\gocode.exe";
         env.set(L"GOBIN", goBin);
-        env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gocodebin");
+        env.set(L"PATH", fixturesDirectory() + L"\\gocodebin");
         env.unset(L"GOROOT");
         env.unset(L"GOPATH");
         resetFake();
@@ -35,7 +37,7 @@ protected:
         env.set(L"KELTO_FAKE_LOG", logPath);
         gopath = work + L"\\go";
         packageDir = gopath + L"\\src\\example\\hello";
-        makeDirectories(packageDir);
+        ASSERT_TRUE(makeDirectories(packageDir));
         mainGo = packageDir + L"\\main.go";
         ASSERT_TRUE(writeFileBytes(mainGo, kCallDocument));
         ASSERT_TRUE(writeFileBytes(answerPath, kPrintlnAnswer));
@@ -52,7 +54,8 @@ protected:
     // Every KELTO_FAKE_* variable but the log unset: the fakes print nothing and exit with 0.
     void resetFake() {
         for (const wchar_t* name : {L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR", L"KELTO_FAKE_EXIT",
-                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS"})
+                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS",
+                                    L"KELTO_FAKE_REWRITE"})
             env.unset(name);
     }
 
@@ -60,13 +63,6 @@ protected:
     void answerWith(const std::string& bytes) {
         ASSERT_TRUE(writeFileBytes(answerPath, bytes));
         env.set(L"KELTO_FAKE_STDOUT_FILE", answerPath);
-    }
-
-    static void makeDirectories(const std::wstring& path) {
-        for (size_t i = path.find(L'\\', 3);; i = path.find(L'\\', i + 1)) {
-            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-            if (i == std::wstring::npos) break;
-        }
     }
 
     std::vector<FakeToolRecord> runs() const { return readFakeToolLog(logPath); }

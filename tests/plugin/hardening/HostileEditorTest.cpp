@@ -3,6 +3,9 @@
 // character value and from either view, commands in every state of the plugin's life, and
 // environment variables of 32767 units. After each the editor keeps working.
 #include "HardeningFixture.h"
+#include "MessageBoxWatcher.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,53 +45,74 @@ protected:
     }
 };
 
-// The editor answers NPPM_GETFULLCURRENTPATH into the plugin's 260-unit buffer. A path of 259
-// units fits with its NUL and is used exactly. A longer one the editor either cuts to 259 units or
-// refuses (FALSE, buffer untouched: the plugin reads an empty path); the plugin uses what it got:
-// the cut path, or, for the empty one, the go commands report "failed to create commandline."
-// and go run runs without a file. Nothing overflows, and the next document works.
+// Paths of any length: the plugin tells the editor the size of its buffer for the current path
+// (a long-path buffer) and asks for other documents' names by buffer id, length first, so a path of
+// 259, 260, 300 or 400 units is used whole, and the editor never copies a name into a buffer whose
+// size it was not given. A path the editor refuses (it does not fit) is no path: nothing runs, no
+// message, and the next document works.
 TEST_F(HostileEditorTest, DocumentPathsOf259UnitsAndMore) {
     struct Case {
         size_t units;
         bool refuse;
-    } const cases[] = {{259, false}, {259, true}, {260, false}, {260, true}, {300, false}, {300, true}};
+    } const cases[] = {{259, false}, {260, false}, {300, false}, {400, false}, {300, true}};
     MessageBoxWatcher watcher({L"Error"});
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.units) + (c.refuse ? " units, refused" : " units, cut"));
+        SCOPED_TRACE(std::to_string(c.units) + (c.refuse ? " units, refused" : " units"));
         const std::wstring path = pathOfUnits(c.units);
-        const std::wstring seen = c.units >= 260 ? (c.refuse ? L"" : path.substr(0, 259)) : path;
-        editor.refuseLongPaths = c.refuse;
+        editor.refusePathsFrom = c.refuse ? c.units : 0;
         editor.addDocument(path, kCallDocument);
         answerWith(kPrintlnAnswer);
         forget();
-        const size_t boxesBefore = watcher.boxes().size();
         editor.runCommand(kTest);
         editor.runCommand(kRun);
         editor.runCommand(kComplete);
         const std::vector<FakeToolRecord> log = runs();
 
         const std::vector<std::wstring> goLines = commandLinesOf(log, goExe + L" ");
-        // The cut path's directory is an existing one: the file's own, or a parent when the cut
-        // falls inside the directory.
-        const std::wstring directory = seen.substr(0, seen.rfind(L'\\'));
-        const std::wstring package = directory.substr(std::min(directory.size(), (gopath + L"\\src\\").size()));
-        if (seen.empty()) {
-            EXPECT_EQ(goLines, std::vector<std::wstring>{goExe + L" run "});
-            ASSERT_EQ(watcher.boxes().size(), boxesBefore + 1);
-            EXPECT_EQ(watcher.boxes().back().text, L"failed to create commandline.");
+        const std::wstring directory = path.substr(0, path.rfind(L'\\'));
+        const std::wstring package = directory.substr((gopath + L"\\src\\").size());
+        if (c.refuse) {
+            EXPECT_TRUE(log.empty()) << "nothing runs for a path that could not be had whole";
+            EXPECT_EQ(editor.count(SCI_AUTOCSHOW), 0);
+        } else if (directory.size() > MAX_PATH - 2) {
+            // No process can start in a folder that long: the go commands do not run (rather than
+            // in some other folder); gocode, which runs in C:\, gets the whole path.
+            EXPECT_TRUE(goLines.empty());
+            EXPECT_EQ(commandLinesOf(log, gocodeExe),
+                      std::vector<std::wstring>{gocodeLine(gocodeExe, path, kCallDocument.size())});
+            EXPECT_EQ(editor.count(SCI_AUTOCSHOW), 1);
         } else {
-            EXPECT_EQ(goLines, (std::vector<std::wstring>{goExe + L" test " + package, goExe + L" run " + seen}));
+            EXPECT_EQ(goLines, (std::vector<std::wstring>{goExe + L" test " + package, goExe + L" run " + path}));
             ASSERT_GE(log.size(), 1u);
             EXPECT_EQ(log[0].currentDirectory, directory);
-            EXPECT_EQ(watcher.boxes().size(), boxesBefore);
+            EXPECT_EQ(commandLinesOf(log, gocodeExe),
+                      std::vector<std::wstring>{gocodeLine(gocodeExe, path, kCallDocument.size())});
+            EXPECT_EQ(editor.count(SCI_AUTOCSHOW), 1);
         }
-        EXPECT_EQ(commandLinesOf(log, gocodeExe),
-                  std::vector<std::wstring>{gocodeLine(gocodeExe, seen, kCallDocument.size())});
-        EXPECT_EQ(editor.count(SCI_AUTOCSHOW), 1);
-        editor.refuseLongPaths = false;
+        EXPECT_TRUE(watcher.boxes().empty());
+        editor.refusePathsFrom = 0;
         expectGoTestWorks();
         expectCompletionWorks();
     }
+    EXPECT_EQ(editor.unboundedNameCopies, 0);
+}
+
+// A document of 400 units open in the second view is named whole and reloaded when go fmt rewrote
+// its file; the current document, unchanged on disk, is not.
+TEST_F(HostileEditorTest, LongPathInTheSecondViewIsReloadedAfterFmt) {
+    const std::wstring longPath = pathOfUnits(400);
+    const int longIndex = editor.addDocument(longPath, kCallDocument, -1, 1);
+    const int mainIndex = editor.addDocument(mainGo, kCallDocument);
+    env.set(L"KELTO_FAKE_REWRITE", longPath);
+    forget();
+    editor.runCommand(kFmt);
+    const auto reloads = editor.messages(NPPM_RELOADFILE);
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(reloads[0].text, longPath);
+    EXPECT_EQ(editor.document(longIndex).text, kCallDocument + "// formatted\n");
+    EXPECT_EQ(editor.document(mainIndex).text, kCallDocument);
+    EXPECT_EQ(editor.unboundedNameCopies, 0);
+    EXPECT_TRUE(editor.reloadQuestions.empty());
 }
 
 // Non-ASCII characters (also beyond the BMP) and blanks in every part of the path: the go command
@@ -97,7 +121,7 @@ TEST_F(HostileEditorTest, DocumentPathWithNonAsciiCharactersAndBlanks) {
     const std::wstring tree = work + L"\\g\u00f6 p\u00e4th";
     const std::wstring package = L"ex\u00e4mple pkg\\\u65e5\u672c \u8a9e \U0001F600";
     const std::wstring directory = tree + L"\\src\\" + package;
-    makeDirectories(directory);
+    ASSERT_TRUE(makeDirectories(directory));
     const std::wstring file = directory + L"\\m\u00e1in \u00e9.go";
     ASSERT_TRUE(writeFileBytes(file, kCallDocument));
     // gocode itself in a folder with a blank and non-ASCII characters: its path is quoted.
@@ -110,7 +134,10 @@ TEST_F(HostileEditorTest, DocumentPathWithNonAsciiCharactersAndBlanks) {
 
     editor.addDocument(file, kCallDocument);
     forget();
-    for (int command : {kTest, kInstall, kRun, kFmt}) editor.runCommand(command);
+    for (int command : {kTest, kInstall, kRun}) editor.runCommand(command);
+    env.set(L"KELTO_FAKE_REWRITE", file);  // go fmt rewrites the file: the document is reloaded
+    editor.runCommand(kFmt);
+    env.unset(L"KELTO_FAKE_REWRITE");
     answerWith("func,,Pr\u00efntln,,func(\u00e4 \u65e5),,fmt\n");
     editor.runCommand(kComplete);
     const std::vector<FakeToolRecord> log = runs();
@@ -355,7 +382,7 @@ TEST_F(LongVariableTest, LongGopathAndPath) {
     }
     env.unset(L"GOPATH");
 
-    const std::wstring gocodeDirectory = StandInEditor::fixturesDirectory() + L"\\gocodebin";
+    const std::wstring gocodeDirectory = fixturesDirectory() + L"\\gocodebin";
     for (size_t units : {kLongestFitting, kLongest}) {
         SCOPED_TRACE("PATH of " + std::to_string(units) + " units");
         env.set(L"PATH", longList(gocodeDirectory, units));

@@ -3,6 +3,8 @@
 // After each the editor keeps working: the next normal request gives exactly the right result.
 #include "HardeningFixture.h"
 #include "ProcessCounters.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,10 @@
 // leave the editor process's handles, GDI and USER objects where they were after a warm-up, and its
 // private bytes within a small bound. The counters themselves are first shown to see a leak.
 #include "HardeningFixture.h"
+#include "MessageBoxWatcher.h"
 #include "ProcessCounters.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The output window through the real Kelto.dll in the stand-in editor: the dialog comes from the
 // DLL's own resources, is registered once, shown on every request, and released at unload.
+#include "EnvironmentGuard.h"
 #include "StandInEditor.h"
 
 #include <gtest/gtest.h>

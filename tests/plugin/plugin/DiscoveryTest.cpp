@@ -1,7 +1,11 @@
 // Toolchain discovery through the real Kelto.dll: which go executable the go commands then run,
 // read back as the head of the command line in the output window.
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -79,21 +83,68 @@ TEST_F(DiscoveryTest, GobinAndGorootAsTheyAreGiven) {
     EXPECT_TRUE(readFakeToolLog(logPath).empty()) << "no probe when GOBIN or GOROOT decides";
 }
 
+// go.exe on PATH is resolved to its full path, which the probe and every command line then show.
 TEST_F(DiscoveryTest, GoExeOnPathIsProbedOnceWithoutMessage) {
-    env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    const std::wstring goExe = fixturesDirectory() + L"\\gobin\\go.exe";
+    env.set(L"PATH", L";relative;" + fixturesDirectory() + L"\\gobin;" + systemPath);
     MessageBoxWatcher watcher({L"Configuration error", L"Error"});
-    EXPECT_EQ(goExecutable(), L"go.exe");
+    EXPECT_EQ(goExecutable(), goExe);
     editor.setInfo();  // a second setInfo does not look again
     const auto runs = readFakeToolLog(logPath);
     ASSERT_EQ(runs.size(), 2u) << "the probe, then go test";
-    EXPECT_EQ(runs[0].commandLine, L"go.exe");
-    EXPECT_EQ(runs[1].commandLine, L"go.exe test p");
+    EXPECT_EQ(runs[0].commandLine, goExe);
+    EXPECT_EQ(runs[1].commandLine, goExe + L" test p");
     EXPECT_TRUE(watcher.boxes().empty());
+}
+
+// A go.exe and a gocode.exe planted in the current folder (which follows the current document, so
+// often a project just downloaded) or reached through an empty or relative entry of PATH or GOPATH
+// never run: not at discovery, not for a go command, not when "." is typed.
+TEST_F(DiscoveryTest, ToolsPlantedInTheCurrentFolderNeverRun) {
+    const std::wstring planted = root + L"\\planted";
+    CreateDirectoryW(planted.c_str(), nullptr);
+    CreateDirectoryW((planted + L"\\bin").c_str(), nullptr);
+    for (const std::wstring& copy : {planted + L"\\go.exe", planted + L"\\gocode.exe", planted + L"\\bin\\gocode.exe"}) {
+        ASSERT_TRUE(CopyFileW((fixturesDirectory() + L"\\gobin\\go.exe").c_str(), copy.c_str(), FALSE));
+    }
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(planted.c_str()));
+    env.set(L"PATH", L";.;bin;" + systemPath + L";");
+    env.set(L"GOPATH", L";.");
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    EXPECT_EQ(goExecutable(), L"go.exe");
+    editor.ready();
+    editor.current().text = "package p\n\nimport \"fmt\"\n\nfunc f() { fmt.";
+    editor.current().caret = static_cast<intptr_t>(editor.current().text.size());
+    editor.charAdded('.');
+    editor.runCommand(4);
+    SetCurrentDirectoryW(previous);
+    EXPECT_TRUE(readFakeToolLog(logPath).empty()) << "a planted tool ran";
+    const auto boxes = watcher.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kNotFoundText);
+    EXPECT_EQ(editor.count(SCI_AUTOCSHOW), 0);
+}
+
+// The menu is filled before anything that can fail: while discovery's message box is up, the
+// editor already holds seven working entries.
+TEST_F(DiscoveryTest, MenuIsFilledBeforeDiscovery) {
+    std::vector<bool> handlersWhileBoxShown;
+    MessageBoxWatcher watcher({L"Configuration error"}, [&](const MessageBoxWatcher::Box&) {
+        int count = 0;
+        FuncItem* items = editor.funcs(&count);
+        for (int i = 0; i < count; ++i) handlersWhileBoxShown.push_back(items[i].handler != nullptr);
+    });
+    ASSERT_TRUE(editor.load());
+    editor.setInfo();
+    ASSERT_EQ(watcher.boxes().size(), 1u);
+    EXPECT_EQ(handlersWhileBoxShown, std::vector<bool>(7, true));
 }
 
 TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
     MessageBoxWatcher watcher({L"Configuration error", L"Error"});
-    EXPECT_EQ(goExecutable(), L"go.exe") << "go commands still try the bare go.exe";
+    EXPECT_EQ(goExecutable(), L"go.exe") << "go commands still try go.exe, found on PATH when it is there";
     editor.setInfo();
     editor.runCommand(1);
     const auto boxes = watcher.boxes();
@@ -104,7 +155,7 @@ TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
 }
 
 TEST_F(DiscoveryTest, DiscoveryWaitsForSetInfo) {
-    env.set(L"PATH", StandInEditor::fixturesDirectory() + L"\\gobin;" + systemPath);
+    env.set(L"PATH", fixturesDirectory() + L"\\gobin;" + systemPath);
     ASSERT_TRUE(editor.load());
     EXPECT_TRUE(readFakeToolLog(logPath).empty()) << "nothing runs under the loader lock";
     editor.unload();

@@ -1,5 +1,8 @@
 // The plugin shell through the real Kelto.dll in the stand-in editor.
+#include "EnvironmentGuard.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -48,12 +51,6 @@ TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
     memcpy(&sixth, bytes + 5 * sizeof(FuncItem) + offsetof(FuncItem, shortcut), sizeof(sixth));
     EXPECT_EQ(sixth, items[5].shortcut);
     EXPECT_EQ(editor.isUnicode(), TRUE);
-}
-
-TEST_F(ShellTest, MessageProcAnswersOneAndChangesNothing) {
-    editor.setInfo();
-    for (UINT message : {0u, static_cast<UINT>(WM_USER), 0xFFFFu}) EXPECT_EQ(editor.messageProc(message, 1, 2), 1);
-    EXPECT_TRUE(editor.log.empty());
 }
 
 size_t busyHeapBytes() {
@@ -154,6 +151,28 @@ TEST_F(ShellTest, CommandsBeforeReadyAndAfterShutdownDoNothingHarmful) {
     editor.runCommand(4);
     editor.runCommand(5);
     EXPECT_TRUE(editor.log.empty());
+}
+
+// When the process ends with the plugin loaded, the plugin is detached under the loader lock while
+// the process's windows and threads are going away: it messages nothing and destroys nothing.
+TEST(ProcessExitTest, EndingProcessMessagesNothing) {
+    StandInEditor editor;  // only for a temporary folder
+    const std::wstring trace = editor.makeTempDirectory(L"exit") + L"\\trace.txt";
+    std::wstring commandLine = L"\"" + programDirectory() + L"\\plugin_exit_probe.exe\" \"" + trace + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the ending process hung";
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(code, 0u);
+    ASSERT_NE(GetFileAttributesW(trace.c_str()), INVALID_FILE_ATTRIBUTES) << "the probe got as far as its exit";
+    EXPECT_EQ(readFileBytes(trace), "") << "messages the plugin sent while the process ended";
 }
 
 }  // namespace

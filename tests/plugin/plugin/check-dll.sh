@@ -10,7 +10,6 @@ case $arch in
   i386)   grep -q 'file format pei-i386' <<<"$headers" || fail "not a PE32 i386 file" ;;
   x86-64) grep -q 'file format pei-x86-64' <<<"$headers" || fail "not a PE32+ x86-64 file" ;;
 esac
-grep -Eq 'Characteristics.*' <<<"$headers"
 grep -q 'DLL' <<<"$headers" || fail "not marked as a DLL"
 
 # Exports: the names between "[Ordinal/Name Pointer] Table" and the next blank line.

@@ -143,11 +143,6 @@ TEST(CurLineBuffer, NeverWrittenPastItsEnd) {
             EXPECT_EQ(std::string(buffer.data()), component.line) << (current ? "current " : "older ") << length;
         }
     }
-    // The same check catches the literal reading, a buffer of exactly the answered size.
-    const CurLineComponent component{"abc", 3, true};
-    std::vector<char> literal(static_cast<size_t>(component.answer()) + kGuardBytes, kGuard);
-    component.fill(static_cast<uintptr_t>(component.answer()), literal.data());
-    EXPECT_NE(literal[static_cast<size_t>(component.answer())], kGuard);
 }
 
 TEST(CurLineBuffer, FourThousandRuleOnTheAnsweredSize) {

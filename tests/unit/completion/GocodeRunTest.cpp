@@ -1,34 +1,30 @@
 // gocodeQuery::run's result rules, with the fake gocode.exe of the fixtures.
 
+#include "EnvironmentGuard.h"
+#include "TestFiles.h"
 #include "completion/GocodeClient.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-std::wstring fakeGocode() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path);
-    return std::wstring(path) + L"\\fixtures\\gocodebin\\gocode.exe";
-}
+std::wstring fakeGocode() { return fixturesDirectory() + L"\\gocodebin\\gocode.exe"; }
 
+// What the fake gocode prints and its exit code, for one case.
 class FakeGocodeEnvironment {
 public:
     FakeGocodeEnvironment(const wchar_t* stdoutText, const wchar_t* exitCode) {
-        SetEnvironmentVariableW(L"KELTO_FAKE_STDOUT", stdoutText);
-        SetEnvironmentVariableW(L"KELTO_FAKE_EXIT", exitCode);
+        guard_.set(L"KELTO_FAKE_STDOUT", stdoutText);
+        guard_.set(L"KELTO_FAKE_EXIT", exitCode);
     }
-    ~FakeGocodeEnvironment() {
-        SetEnvironmentVariableW(L"KELTO_FAKE_STDOUT", nullptr);
-        SetEnvironmentVariableW(L"KELTO_FAKE_EXIT", nullptr);
-    }
+
+private:
+    EnvironmentGuard guard_;
 };
 
 TEST(GocodeRun, NonZeroExitCodeStillParsed) {

@@ -1,5 +1,7 @@
 // Finding gocode.exe through PATH and GOPATH, on real directories under the temporary folder.
 
+#include "EnvironmentGuard.h"
+#include "TestFiles.h"
 #include "completion/GocodeClient.h"
 
 #include <gtest/gtest.h>
@@ -7,67 +9,28 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
 // A fresh directory tree under the temporary folder, removed with everything in it at the end.
 class TempTree {
 public:
-    TempTree() {
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        for (unsigned n = 0;; ++n) {
-            root_ = std::wstring(base) + L"kelto-locate-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(n);
-            if (CreateDirectoryW(root_.c_str(), nullptr)) break;
-        }
-    }
-    ~TempTree() {
-        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-            if (!RemoveDirectoryW(it->c_str())) DeleteFileW(it->c_str());
-        }
-        RemoveDirectoryW(root_.c_str());
-    }
+    TempTree() : root_(makeTemporaryDirectory(L"locate")) {}
+    ~TempTree() { removeDirectoryTree(root_); }
     std::wstring path(const std::wstring& relative) const { return root_ + L"\\" + relative; }
     std::wstring directory(const std::wstring& relative) {
         const std::wstring full = path(relative);
-        CreateDirectoryW(full.c_str(), nullptr);
-        created_.push_back(full);
+        EXPECT_TRUE(makeDirectories(full)) << "cannot create a test folder";
         return full;
     }
     std::wstring file(const std::wstring& relative) {
         const std::wstring full = path(relative);
-        HANDLE handle = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "cannot create a test file";
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-        created_.push_back(full);
+        EXPECT_TRUE(writeFileBytes(full, "")) << "cannot create a test file";
         return full;
     }
 
 private:
     std::wstring root_;
-    std::vector<std::wstring> created_;
-};
-
-// Sets variables of this process and puts them back as they were.
-class EnvironmentScope {
-public:
-    ~EnvironmentScope() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            SetEnvironmentVariableW(it->first.c_str(), it->second.first ? it->second.second.c_str() : nullptr);
-        }
-    }
-    void set(const std::wstring& name, const wchar_t* value) {
-        std::vector<wchar_t> buffer(32767, L'\0');
-        const DWORD length = GetEnvironmentVariableW(name.c_str(), buffer.data(), 32767);
-        saved_.push_back({name, {length != 0, std::wstring(buffer.data())}});
-        SetEnvironmentVariableW(name.c_str(), value);
-    }
-
-private:
-    std::vector<std::pair<std::wstring, std::pair<bool, std::wstring>>> saved_;
 };
 
 // The tree every case draws on:
@@ -92,7 +55,7 @@ protected:
         tree.directory(L"go2");
         tree.directory(L"go2\\bin");
         tree.file(L"go2\\bin\\gocode.exe");
-        // The empty PATH entry joins to a bare "gocode.exe", looked up in the current directory.
+        // The current directory holds a planted gocode.exe in the cases that look for it.
         wchar_t previous[MAX_PATH] = {};
         GetCurrentDirectoryW(MAX_PATH, previous);
         previousDirectory = previous;
@@ -117,7 +80,7 @@ TEST_F(LocateGocode, PathBeforeGopathFirstEntryWins) {
         {"only the later PATH entry has it", p(L"empty") + L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
         {"the first PATH entry wins", p(L"tools") + L";" + p(L"gobin"), L"", L"tools\\gocode.exe"},
         {"a directory named gocode.exe is passed over", p(L"dirgocode") + L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
-        {"a leading ';' tries the empty entry first", L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"a leading ';' skips the empty entry", L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
         {"an entry too long to join is passed over", tooLong + L";" + p(L"tools"), L"", L"tools\\gocode.exe"},
         {"a quoted entry is used as it stands", L"\"" + p(L"tools") + L"\"", L"", L""},
         {"GOPATH's bin when PATH has none", p(L"empty"), p(L"go1") + L";" + p(L"go2"), L"go2\\bin\\gocode.exe"},
@@ -126,25 +89,47 @@ TEST_F(LocateGocode, PathBeforeGopathFirstEntryWins) {
         {"neither leads to gocode", p(L"empty"), p(L"empty"), L""},
     };
     for (const auto& c : cases) {
-        EnvironmentScope environment;
-        environment.set(L"PATH", c.path.c_str());
-        environment.set(L"GOPATH", c.gopath.empty() ? nullptr : c.gopath.c_str());
+        EnvironmentGuard environment;
+        environment.set(L"PATH", c.path);
+        if (c.gopath.empty()) environment.unset(L"GOPATH");
+        else environment.set(L"GOPATH", c.gopath);
         EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
     }
 }
 
 TEST_F(LocateGocode, UnsetVariablesFindNothing) {
-    EnvironmentScope environment;
-    environment.set(L"PATH", nullptr);
-    environment.set(L"GOPATH", nullptr);
+    EnvironmentGuard environment;
+    environment.unset(L"PATH");
+    environment.unset(L"GOPATH");
     EXPECT_EQ(locateGocode(), L"");
 }
 
-TEST_F(LocateGocode, EmptyEntryJoinsWithTheCurrentDirectory) {
+// The current folder follows the current document, often a project just downloaded: a gocode.exe
+// planted there is never found through an empty or relative entry of PATH or GOPATH.
+TEST_F(LocateGocode, EmptyAndRelativeEntriesNeverReachTheCurrentFolder) {
     tree.file(L"cwd\\gocode.exe");
-    std::wstring result;
-    ASSERT_TRUE(findFileOnPathList(L"gocode.exe", L";" + p(L"gobin"), result));
-    EXPECT_EQ(result, L"gocode.exe");  // the piece as it came: empty, joined to a bare name
+    tree.directory(L"cwd\\bin");
+    tree.file(L"cwd\\bin\\gocode.exe");
+    const std::wstring drive = p(L"").substr(0, 2);  // "Z:" alone means the current folder of that drive
+    struct {
+        const char* label;
+        std::wstring path, gopath, expected;
+    } const cases[] = {
+        {"an empty PATH entry", L";" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"a trailing ';' on PATH", p(L"empty") + L";", L"", L""},
+        {"a relative PATH entry", L".;" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"a drive-relative PATH entry", drive + L";" + p(L"tools"), L"", L"tools\\gocode.exe"},
+        {"a rooted entry without its drive", L"\\cwd;" + p(L"gobin"), L"", L"gobin\\gocode.exe"},
+        {"an empty GOPATH entry", p(L"empty"), L";" + p(L"go2"), L"go2\\bin\\gocode.exe"},
+        {"a relative GOPATH entry", p(L"empty"), L".", L""},
+    };
+    for (const auto& c : cases) {
+        EnvironmentGuard environment;
+        environment.set(L"PATH", c.path);
+        if (c.gopath.empty()) environment.unset(L"GOPATH");
+        else environment.set(L"GOPATH", c.gopath);
+        EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
+    }
 }
 
 TEST_F(LocateGocode, FailureLeavesTheResultAlone) {

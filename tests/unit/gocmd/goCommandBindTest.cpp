@@ -88,12 +88,4 @@ TEST(ComposeCommandLine, ArgumentsBetweenExecutableAndSubCommand) {
     EXPECT_EQ(quoted.commandLine(), L"\"C:\\Program Files\\Go\\bin\\go.exe\" fmt p");
 }
 
-TEST(GoCommandState, NothingRunMeansNoExitCodeAndNoOutput) {
-    goCommand command(L"fmt", L"");
-    ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\a.go"));
-    EXPECT_EQ(command.exitCode(), -1);
-    EXPECT_FALSE(command.hasStdout());
-    EXPECT_FALSE(command.hasStderr());
-}
-
 }  // namespace

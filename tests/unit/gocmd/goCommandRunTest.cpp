@@ -1,4 +1,5 @@
 // goCommand and goRUN acting on the editor process: GOPATH and starting the child.
+#include "EnvironmentGuard.h"
 #include "gocmd/CommandModel.h"
 
 #include <gtest/gtest.h>
@@ -10,34 +11,23 @@ const std::wstring kGoExe = L"C:\\Go\\bin\\go.exe";
 
 class GopathTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetEnvironmentVariableW(L"GOPATH", saved_.empty() ? nullptr : saved_.c_str()); }
-    void SetUp() override {
-        wchar_t buffer[32767] = {};
-        if (GetEnvironmentVariableW(L"GOPATH", buffer, 32767) != 0) saved_ = buffer;
-    }
-    static std::wstring gopath() {
-        wchar_t buffer[32767] = {};
-        SetLastError(ERROR_SUCCESS);
-        if (GetEnvironmentVariableW(L"GOPATH", buffer, 32767) == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-            return L"<unset>";
-        return buffer;
-    }
-    std::wstring saved_;
+    static std::wstring gopath() { return environmentValue(L"GOPATH").value_or(L"<unset>"); }
+    EnvironmentGuard env;  // GOPATH as it was before the case
 };
 
 TEST_F(GopathTest, SetOnlyWhenUnsetOrEmptyAndNeverReplaced) {
     goCommand command(L"test", L"");
     ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\work\\go\\src\\a\\a.go"));
 
-    SetEnvironmentVariableW(L"GOPATH", nullptr);
+    env.unset(L"GOPATH");
     EXPECT_TRUE(command.prepareEnvironment());
     EXPECT_EQ(gopath(), L"C:\\work\\go");
 
-    SetEnvironmentVariableW(L"GOPATH", L"");
+    env.set(L"GOPATH", L"");
     EXPECT_TRUE(command.prepareEnvironment());
     EXPECT_EQ(gopath(), L"C:\\work\\go");
 
-    SetEnvironmentVariableW(L"GOPATH", L"D:\\other");
+    env.set(L"GOPATH", L"D:\\other");
     EXPECT_TRUE(command.prepareEnvironment());
     EXPECT_EQ(gopath(), L"D:\\other");
 }
@@ -45,7 +35,7 @@ TEST_F(GopathTest, SetOnlyWhenUnsetOrEmptyAndNeverReplaced) {
 TEST_F(GopathTest, GoRunNeverTouchesGopath) {
     goRUN command;
     ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\work\\go\\src\\a\\a.go"));
-    SetEnvironmentVariableW(L"GOPATH", nullptr);
+    env.unset(L"GOPATH");
     EXPECT_TRUE(command.prepareEnvironment());
     EXPECT_EQ(gopath(), L"<unset>");
 }
@@ -53,7 +43,7 @@ TEST_F(GopathTest, GoRunNeverTouchesGopath) {
 TEST_F(GopathTest, ExecuteReportsAChildThatCannotStart) {
     goCommand command(L"test", L"");
     ASSERT_TRUE(command.bindToFile(L"C:\\no\\such\\go.exe", L"C:\\work\\go\\src\\a\\a.go"));
-    SetEnvironmentVariableW(L"GOPATH", L"C:\\work\\go");
+    env.set(L"GOPATH", L"C:\\work\\go");
     EXPECT_EQ(command.execute(), 200);
     EXPECT_EQ(command.exitCode(), -1);
     EXPECT_FALSE(command.hasStdout());

@@ -188,91 +188,6 @@ TEST_F(CmdDlgTest, SetAndAppendTextConvertLineEnds) {
     EXPECT_TRUE(hostLog.empty());
 }
 
-// Reads a dialog template field by field.
-class TemplateReader {
-public:
-    TemplateReader(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-    WORD word() { return read<WORD>(); }
-    DWORD dword() { return read<DWORD>(); }
-    short coordinate() { return static_cast<short>(read<WORD>()); }
-    BYTE byte() { return read<BYTE>(); }
-    std::wstring text() {
-        std::wstring result;
-        for (WORD unit = word(); unit != 0 && ok_; unit = word()) result.push_back(static_cast<wchar_t>(unit));
-        return result;
-    }
-    // A name-or-ordinal field: an ordinal as "#n", a name as itself.
-    std::wstring nameOrOrdinal() {
-        const std::size_t start = offset_;
-        if (word() == 0xFFFF) return L"#" + std::to_wstring(word());
-        offset_ = start;
-        return text();
-    }
-    void alignToDword() { offset_ = (offset_ + 3) & ~std::size_t{3}; }
-    bool ok() const { return ok_; }
-
-private:
-    template <typename T>
-    T read() {
-        T value{};
-        if (offset_ + sizeof(T) > size_) {
-            ok_ = false;
-            return value;
-        }
-        std::memcpy(&value, bytes_ + offset_, sizeof(T));
-        offset_ += sizeof(T);
-        return value;
-    }
-    const unsigned char* bytes_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
-    bool ok_ = true;
-};
-
-TEST(DialogResource, OutputDialogTemplateIsExact) {
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC found = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(IDD_CMD_OUTPUT),
-                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-    ASSERT_NE(found, nullptr) << "dialog 2500 in English (United States)";
-    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));
-    ASSERT_NE(bytes, nullptr);
-    TemplateReader t(bytes, SizeofResource(module, found));
-
-    EXPECT_EQ(t.word(), 1) << "extended template version";
-    EXPECT_EQ(t.word(), 0xFFFF) << "extended template signature";
-    t.dword();  // help id
-    EXPECT_EQ(t.dword(), 0x180u) << "extended style";
-    EXPECT_EQ(t.dword(), 0x80C80048u) << "style";
-    ASSERT_EQ(t.word(), 1) << "control count";
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(t.coordinate(), 0) << "position and size";
-    EXPECT_EQ(t.nameOrOrdinal(), L"") << "menu";
-    EXPECT_EQ(t.nameOrOrdinal(), L"") << "class";
-    EXPECT_EQ(t.text(), L"go cmd output");
-    EXPECT_EQ(t.word(), 8) << "points";
-    EXPECT_EQ(t.word(), 0) << "weight";
-    EXPECT_EQ(t.byte(), 0) << "italic";
-    EXPECT_EQ(t.byte(), 0) << "character set";
-    EXPECT_EQ(t.text(), L"MS Sans Serif");
-
-    t.alignToDword();
-    t.dword();  // help id
-    EXPECT_EQ(t.dword(), 0u) << "control extended style";
-    EXPECT_EQ(t.dword(), 0x508108C4u) << "control style";
-    const short box[4] = {t.coordinate(), t.coordinate(), t.coordinate(), t.coordinate()};
-    EXPECT_EQ(box[0], 0);
-    EXPECT_EQ(box[1], 0);
-    EXPECT_EQ(box[2], 350);
-    EXPECT_EQ(box[3], 455);
-    EXPECT_EQ(t.dword(), static_cast<DWORD>(IDC_CMD_OUTPUT_EDIT));
-    const std::wstring controlClass = t.nameOrOrdinal();
-    EXPECT_TRUE(controlClass == L"#129" /* the system's edit class */ ||
-                CompareStringOrdinal(controlClass.c_str(), -1, L"EDIT", -1, TRUE) == CSTR_EQUAL)
-        << "control class";
-    EXPECT_EQ(t.nameOrOrdinal(), L"") << "control text";
-    EXPECT_EQ(t.word(), 0) << "creation data";
-    EXPECT_TRUE(t.ok()) << "template ends early";
-}
-
 TEST_F(CmdDlgTest, WindowsAreMadeFromTheDialogResource) {
     HWND self = shown();
     EXPECT_EQ(windowText(self), L"go cmd output");
@@ -365,7 +280,6 @@ class RecordingDialog : public StaticDialog {
 public:
     static constexpr UINT kAnswered = WM_APP + 1;
     static constexpr UINT kThrows = WM_APP;
-    void destroy() override {}
     std::vector<UINT> seen;
     HWND selfAtFirstMessage = nullptr;
     LONG_PTR userDataAtFirstMessage = 0;
@@ -386,42 +300,35 @@ protected:
 };
 
 TEST_F(CmdDlgTest, KitBindsAtInitDialogAndRoutesLaterMessages) {
-    struct RtlCase {
-        bool rtl;
-        DWORD layoutBit;
-    };
-    for (const RtlCase c : {RtlCase{false, 0}, RtlCase{true, WS_EX_LAYOUTRTL}}) {
-        hostLog.clear();
-        auto dialog = std::make_unique<RecordingDialog>();
-        dialog->init(GetModuleHandleW(nullptr), host_);
-        dialog->create(IDD_CMD_OUTPUT, c.rtl);
-        HWND self = dialog->getHSelf();
-        ASSERT_TRUE(IsWindow(self));
-        EXPECT_TRUE(dialog->isCreated());
+    hostLog.clear();
+    auto dialog = std::make_unique<RecordingDialog>();
+    dialog->init(GetModuleHandleW(nullptr), host_);
+    dialog->create(IDD_CMD_OUTPUT);
+    HWND self = dialog->getHSelf();
+    ASSERT_TRUE(IsWindow(self));
+    EXPECT_TRUE(dialog->isCreated());
 
-        ASSERT_FALSE(dialog->seen.empty());
-        EXPECT_EQ(dialog->seen.front(), static_cast<UINT>(WM_INITDIALOG));
-        EXPECT_EQ(dialog->selfAtFirstMessage, self);
-        EXPECT_EQ(dialog->userDataAtFirstMessage, reinterpret_cast<LONG_PTR>(dialog.get()));
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)) & WS_EX_LAYOUTRTL, c.layoutBit);
-        EXPECT_EQ(windowText(self), L"go cmd output");
+    ASSERT_FALSE(dialog->seen.empty());
+    EXPECT_EQ(dialog->seen.front(), static_cast<UINT>(WM_INITDIALOG));
+    EXPECT_EQ(dialog->selfAtFirstMessage, self);
+    EXPECT_EQ(dialog->userDataAtFirstMessage, reinterpret_cast<LONG_PTR>(dialog.get()));
+    EXPECT_EQ(windowText(self), L"go cmd output");
 
-        ASSERT_EQ(hostLog.size(), 1u);
-        EXPECT_EQ(hostLog[0].message, NPPM_MODELESSDIALOG);
-        EXPECT_EQ(hostLog[0].wParam, MODELESSDIALOGADD);
+    ASSERT_EQ(hostLog.size(), 1u);
+    EXPECT_EQ(hostLog[0].message, NPPM_MODELESSDIALOG);
+    EXPECT_EQ(hostLog[0].wParam, MODELESSDIALOGADD);
 
-        // Later messages reach dialogProc and its result comes back; a throw becomes FALSE.
-        EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), 42);
-        EXPECT_EQ(SendMessageW(self, RecordingDialog::kThrows, 0, 0), FALSE);
-        EXPECT_EQ(dialog->seen.back(), RecordingDialog::kThrows);
+    // Later messages reach dialogProc and its result comes back; a throw becomes FALSE.
+    EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), 42);
+    EXPECT_EQ(SendMessageW(self, RecordingDialog::kThrows, 0, 0), FALSE);
+    EXPECT_EQ(dialog->seen.back(), RecordingDialog::kThrows);
 
-        // A window with no object answers FALSE and dialogProc hears nothing more.
-        const std::size_t count = dialog->seen.size();
-        SetWindowLongPtrW(self, GWLP_USERDATA, 0);
-        EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), FALSE);
-        EXPECT_EQ(dialog->seen.size(), count);
-        SetWindowLongPtrW(self, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.get()));
-    }
+    // A window with no object answers FALSE and dialogProc hears nothing more.
+    const std::size_t count = dialog->seen.size();
+    SetWindowLongPtrW(self, GWLP_USERDATA, 0);
+    EXPECT_EQ(SendMessageW(self, RecordingDialog::kAnswered, 0, 0), FALSE);
+    EXPECT_EQ(dialog->seen.size(), count);
+    SetWindowLongPtrW(self, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.get()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Runs tests/fixtures/child.exe (built into fixtures/ beside the test programs) through a
 // ProcessRunner the way the plugin does, and times the calls.
 
+#include "TestFiles.h"
 #include "process/ProcessRunner.h"
 
 #include <windows.h>
@@ -11,14 +12,7 @@
 #include <string>
 #include <vector>
 
-inline std::wstring testProgramDirectory() {
-    std::vector<wchar_t> path(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring directory(path.data(), length);
-    return directory.substr(0, directory.find_last_of(L'\\'));
-}
-
-inline std::wstring childExePath() { return testProgramDirectory() + L"\\fixtures\\child.exe"; }
+inline std::wstring childExePath() { return fixturesDirectory() + L"\\child.exe"; }
 
 inline std::wstring childCommandLine(const std::vector<std::wstring>& words) {
     std::wstring commandLine = L"\"" + childExePath() + L"\"";
@@ -38,7 +32,7 @@ struct ChildRun {
 
 // start; waitFor; collectOutput (also after a failed wait, to see what the child wrote).
 inline ChildRun runCommandLine(const std::wstring& commandLine, DWORD limit,
-                               const std::wstring& directory = testProgramDirectory()) {
+                               const std::wstring& directory = programDirectory()) {
     ChildRun run;
     ProcessRunner runner(commandLine, directory);
     run.started = runner.start();

@@ -2,7 +2,9 @@
 // reads it back, and that it prints, exits and leaves a grandchild as its environment says.
 
 #include "ChildRun.h"
+#include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "TestFiles.h"
 #include "process/UniqueHandle.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +12,9 @@
 #include <tlhelp32.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
-
-// Sets variables of this process (children inherit them) and removes them again.
-class ScopedVariables {
-public:
-    explicit ScopedVariables(std::vector<std::pair<std::wstring, std::wstring>> variables)
-        : variables_(std::move(variables)) {
-        for (const auto& variable : variables_) SetEnvironmentVariableW(variable.first.c_str(), variable.second.c_str());
-    }
-    ~ScopedVariables() {
-        for (const auto& variable : variables_) SetEnvironmentVariableW(variable.first.c_str(), nullptr);
-    }
-
-private:
-    std::vector<std::pair<std::wstring, std::wstring>> variables_;
-};
-
-void writeFile(const std::wstring& path, const std::string& bytes) {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-}
 
 // Ids of the running processes with this executable name.
 std::vector<DWORD> processesNamed(const std::wstring& name) {
@@ -50,20 +29,21 @@ std::vector<DWORD> processesNamed(const std::wstring& name) {
 }
 
 TEST(FakeTool, RecordsEachRunAndDoesWhatItsEnvironmentSays) {
-    const std::wstring directory = testProgramDirectory();
+    const std::wstring directory = programDirectory();
     const std::wstring log = directory + L"\\fake-tool-" + std::to_wstring(GetCurrentProcessId()) + L".log";
     const std::wstring answer = directory + L"\\fake-tool-" + std::to_wstring(GetCurrentProcessId()) + L".answer";
     DeleteFileW(log.c_str());  // result ignored: there may be none
-    writeFile(answer, std::string("a\r\nb\0\xC3\xA9\\n", 8));
+    ASSERT_TRUE(writeFileBytes(answer, std::string("a\r\nb\0\xC3\xA9\\n", 8)));
 
     const std::wstring goLine = L"\"" + directory + L"\\fixtures\\gobin\\go.exe\" test  \"a b\\\\\" x";
     const std::wstring goDirectory = directory + L"\\fixtures";
     {
-        ScopedVariables variables({{L"KELTO_FAKE_LOG", log},
-                                   {L"GOPATH", L"C:\\go path \u00E9"},
-                                   {L"KELTO_FAKE_STDOUT", L"one\\ntwo\\tthree\\\\four\\q"},
-                                   {L"KELTO_FAKE_STDERR", L"bad \u00E9\\r\\n"},
-                                   {L"KELTO_FAKE_EXIT", L"7"}});
+        EnvironmentGuard variables;
+        variables.set(L"KELTO_FAKE_LOG", log);
+        variables.set(L"GOPATH", L"C:\\go path \u00E9");
+        variables.set(L"KELTO_FAKE_STDOUT", L"one\\ntwo\\tthree\\\\four\\q");
+        variables.set(L"KELTO_FAKE_STDERR", L"bad \u00E9\\r\\n");
+        variables.set(L"KELTO_FAKE_EXIT", L"7");
         const ChildRun run = runCommandLine(goLine, 10000, goDirectory);
         ASSERT_TRUE(run.waited);
         EXPECT_EQ(run.exitCode, 7u);
@@ -77,11 +57,12 @@ TEST(FakeTool, RecordsEachRunAndDoesWhatItsEnvironmentSays) {
     ASSERT_TRUE(CopyFileW((directory + L"\\fixtures\\gocodebin\\gocode.exe").c_str(), copy.c_str(), FALSE));
     const std::wstring gocodeLine = L"\"" + copy + L"\" -f=json autocomplete 12";
     {
-        SetEnvironmentVariableW(L"GOPATH", nullptr);
-        ScopedVariables variables({{L"KELTO_FAKE_LOG", log},
-                                   {L"KELTO_FAKE_STDOUT_FILE", answer},
-                                   {L"KELTO_FAKE_STDOUT", L"not printed"},
-                                   {L"KELTO_FAKE_GRANDCHILD_MS", L"20000"}});
+        EnvironmentGuard variables;
+        variables.unset(L"GOPATH");
+        variables.set(L"KELTO_FAKE_LOG", log);
+        variables.set(L"KELTO_FAKE_STDOUT_FILE", answer);
+        variables.set(L"KELTO_FAKE_STDOUT", L"not printed");
+        variables.set(L"KELTO_FAKE_GRANDCHILD_MS", L"20000");
         const ChildRun run = runCommandLine(gocodeLine, 10000, L"C:\\");
         ASSERT_TRUE(run.waited);
         EXPECT_EQ(run.exitCode, 0u);

@@ -77,7 +77,7 @@ TEST(RunnerLimit, ChildStillRunningAtTheLimitIsTerminated) {
 }
 
 TEST(RunnerLimit, LimitCountsFromTheWaitCall) {
-    ProcessRunner runner(childCommandLine({L"sleep:3000"}), testProgramDirectory());
+    ProcessRunner runner(childCommandLine({L"sleep:3000"}), programDirectory());
     ASSERT_TRUE(runner.start());
     Sleep(2500);  // a limit counted from start would be over; the child has half a second left
     EXPECT_TRUE(runner.waitFor(2000));
@@ -109,14 +109,14 @@ TEST_P(RunnerStartFailureTest, StartFalseThenWaitFalseAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerStartFailureTest, ::testing::Values(
-    StartFailure{"missingExecutable", L"\"" + testProgramDirectory() + L"\\fixtures\\no-such-child.exe\" out:x",
-                 testProgramDirectory()},
+    StartFailure{"missingExecutable", L"\"" + programDirectory() + L"\\fixtures\\no-such-child.exe\" out:x",
+                 programDirectory()},
     StartFailure{"missingWorkingDirectory", childCommandLine({L"out:x"}),
-                 testProgramDirectory() + L"\\no such directory"}),
+                 programDirectory() + L"\\no such directory"}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.label); });
 
 TEST(RunnerDirectory, ChildRunsInTheGivenDirectory) {
-    const std::wstring directory = testProgramDirectory() + L"\\runner cwd \u00E9";
+    const std::wstring directory = programDirectory() + L"\\runner cwd \u00E9";
     CreateDirectoryW(directory.c_str(), nullptr);  // result ignored: it may be left from an earlier run
     const ChildRun run = runCommandLine(childCommandLine({L"cwd"}), 10000, directory);
     ASSERT_TRUE(run.waited);

@@ -3,6 +3,7 @@
 
 #include "ChildPattern.h"
 #include "ChildRun.h"
+#include "TextConversion.h"
 #include "process/UniqueHandle.h"
 #include "process/Utf8Stream.h"
 
@@ -64,14 +65,6 @@ TEST(RunnerLargeOutput, MultiByteCharactersAcrossEveryInternalBoundaryDecodeWhol
 
 // --- The decoder: pieces decode exactly as the whole stream does -----------------------------
 
-std::wstring wholeDecode(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], units);
-    return text;
-}
-
 std::wstring decodeInPieces(const std::string& bytes, const std::vector<size_t>& cuts) {
     Utf8StreamDecoder decoder;
     std::wstring text;
@@ -106,7 +99,7 @@ const std::vector<std::string> kSamples = {
 
 TEST(Utf8StreamDecoder, EveryTwoPieceCutDecodesAsTheWholeStream) {
     for (const std::string& sample : kSamples) {
-        const std::wstring expected = wholeDecode(sample);
+        const std::wstring expected = widen(sample);
         for (size_t cut = 0; cut <= sample.size(); ++cut) {
             EXPECT_EQ(decodeInPieces(sample, {cut}), expected) << "sample " << &sample - &kSamples[0] << " cut " << cut;
         }
@@ -137,8 +130,8 @@ TEST(Utf8StreamDecoder, RandomBytesInRandomPiecesDecodeAsTheWholeStream) {
         for (size_t at = 1 + random() % 9; at < bytes.size(); at += 1 + random() % step) {
             cuts.push_back(at);
         }
-        ASSERT_EQ(decodeInPieces(bytes, {}), wholeDecode(bytes)) << "round " << round << ", one piece";
-        ASSERT_EQ(decodeInPieces(bytes, cuts), wholeDecode(bytes)) << "round " << round;
+        ASSERT_EQ(decodeInPieces(bytes, {}), widen(bytes)) << "round " << round << ", one piece";
+        ASSERT_EQ(decodeInPieces(bytes, cuts), widen(bytes)) << "round " << round;
     }
 }
 
@@ -151,7 +144,7 @@ TEST(Utf8StreamDecoder, HeldBytesCompleteOrEndAsTheWholeStreamSays) {
     EXPECT_EQ(text, L"x\u00E9");
     decoder.append("\xE2\x82", 2, text);
     decoder.finish(text);
-    EXPECT_EQ(text, L"x\u00E9" + wholeDecode("\xE2\x82"));
+    EXPECT_EQ(text, L"x\u00E9" + widen("\xE2\x82"));
     EXPECT_NE(text.size(), 2u);  // the unfinished sequence is not dropped
 }
 
@@ -200,13 +193,13 @@ DWORD handleCount() {
 // One runner through each path it can take; returns how long its destruction took.
 ULONGLONG runOnePath(int path) {
     ULONGLONG destroyMs = 0;
-    const std::wstring missing = L"\"" + testProgramDirectory() + L"\\fixtures\\no-such-child.exe\"";
+    const std::wstring missing = L"\"" + programDirectory() + L"\\fixtures\\no-such-child.exe\"";
     auto runner = std::make_unique<ProcessRunner>(
         path == 2 ? missing : childCommandLine(path == 0   ? std::vector<std::wstring>{L"outbytes:300000", L"sleep:1500"}
                                                : path == 4 ? std::vector<std::wstring>{L"sleep:5000"}
                                                : path == 5 ? std::vector<std::wstring>{L"out:x", L"grandchild:3000"}
                                                            : std::vector<std::wstring>{L"out:x", L"err:y"}),
-        testProgramDirectory());
+        programDirectory());
     const bool started = runner->start();
     switch (path) {
         case 0: Sleep(100); break;                                           // destroyed while running

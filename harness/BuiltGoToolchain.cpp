@@ -1,0 +1,21 @@
+#include "BuiltGoToolchain.h"
+
+#include "TestFiles.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName) {
+    const std::wstring goRoot = programDirectory() + L"\\go\\goroot";
+    if (!PathFileExistsW((goRoot + L"\\bin\\go.exe").c_str())) return std::wstring();
+    // Wine hands the Linux environment on: nothing of a host Go setup may reach go.exe.
+    for (const wchar_t* name : {L"GOBIN", L"GOPATH", L"GOFLAGS", L"GOOS", L"GOARCH", L"GOWORK", L"GOEXPERIMENT",
+                                L"GO386", L"GOTOOLCHAIN", L"GO111MODULE", L"CC", L"CXX"})
+        env.unset(name);
+    env.set(L"GOROOT", goRoot);
+    env.set(L"GOCACHE", programDirectory() + L"\\go\\" + cacheName);
+    env.set(L"GOPROXY", L"off");
+    env.set(L"GOSUMDB", L"off");
+    env.set(L"GOENV", L"off");
+    return goRoot;
+}
