@@ -24,9 +24,11 @@ build: configure
 prefix: setup
 	@bash tools/wine-prefix.sh $(BUILD)
 
-# go.exe, gofmt.exe and the compiler tools for windows/386, built once from the distribution's sources.
+# go.exe, gofmt.exe and the compiler tools for windows/386, and gopls.exe for windows/386 and
+# windows/amd64, built once from the distribution's sources.
 go: setup
 	@bash tools/build-go-windows.sh $(BUILD)/go
+	@bash tools/build-gopls-windows.sh $(BUILD)/go
 
 demo: build prefix go
 	@bash tools/wine-run.sh $(BUILD) $(BUILD)/KeltoDemo.exe

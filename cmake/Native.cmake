@@ -27,7 +27,14 @@ set(kelto_pure_sources
   src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
-  src/completion/CompletionScan.cpp)
+  src/completion/CompletionScan.cpp
+  src/completion/EngineChoice.cpp
+  src/lsp/Framing.cpp
+  src/lsp/JsonRpc.cpp
+  src/lsp/Positions.cpp
+  src/lsp/Answers.cpp
+  src/lsp/Workspace.cpp
+  src/lsp/Documents.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -58,9 +65,14 @@ endfunction()
 
 kelto_native_test(native_completion
   tests/unit/completion/GocodeAnswerTest.cpp
-  tests/unit/completion/CompletionScanTest.cpp)
+  tests/unit/completion/CompletionScanTest.cpp
+  tests/unit/completion/EngineChoiceTest.cpp)
 kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp tests/unit/output/OutputBoundTest.cpp
   tests/unit/output/SourceLocationTest.cpp)
+kelto_native_test(native_lsp
+  tests/unit/lsp/FramingTest.cpp
+  tests/unit/lsp/PositionsTest.cpp
+  tests/unit/lsp/AnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp)
 
@@ -89,6 +101,7 @@ kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
 kelto_fuzz_target(go_command GoCommandFuzz.cpp)
 kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
 kelto_fuzz_target(command_target CommandTargetFuzz.cpp)
+kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

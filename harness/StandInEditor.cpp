@@ -23,6 +23,7 @@ bool isActionMessage(UINT message) {
     case NPPM_MODELESSDIALOG: case NPPM_DMMREGASDCKDLG: case NPPM_DMMSHOW: case NPPM_DMMHIDE:
     case SCI_AUTOCSETSEPARATOR: case SCI_AUTOCSHOW: case SCI_CALLTIPCANCEL: case SCI_CALLTIPSHOW:
     case NPPM_DOOPEN: case SCI_GOTOPOS: case SCI_ENSUREVISIBLE: case SCI_SCROLLCARET:
+    case SCI_CALLTIPSETHLT:
         return true;
     default:
         return false;
@@ -444,6 +445,18 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     case SCI_CALLTIPSHOW:
         entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
         break;
+    case SCI_GETTEXT: {
+        // Copies at most wParam - 1 bytes and a NUL; answers the bytes copied.
+        if (lParam == 0 || wParam == 0) {
+            result = static_cast<LRESULT>(text.size());
+            break;
+        }
+        const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+        std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
+        reinterpret_cast<char*>(lParam)[n] = '\0';
+        result = static_cast<LRESULT>(n);
+        break;
+    }
     default:
         break;
     }
@@ -475,7 +488,7 @@ FuncItem* StandInEditor::funcs(int* count) const {
     return items;
 }
 
-void StandInEditor::notify(UINT code, HWND from, int ch) {
+void StandInEditor::notify(UINT code, HWND from, int ch, UINT_PTR idFrom) {
     // The editor's record is longer than the part the plugin reads.
     struct {
         SCNotification notification;
@@ -483,12 +496,45 @@ void StandInEditor::notify(UINT code, HWND from, int ch) {
     } record = {};
     record.notification.nmhdr.hwndFrom = from;
     record.notification.nmhdr.code = code;
+    record.notification.nmhdr.idFrom = idFrom;
     record.notification.position = current_ >= 0 ? current().caret : 0;
     record.notification.ch = ch;
     beNotified_(&record.notification);
 }
 
 void StandInEditor::charAdded(int ch, bool inSecondView) { notify(SCN_CHARADDED, inSecondView ? secondView : mainView, ch); }
+
+void StandInEditor::activate(int index) {
+    setCurrent(index);
+    notify(NPPN_BUFFERACTIVATED, mainWindow, 0, static_cast<UINT_PTR>(document(index).bufferId));
+}
+
+void StandInEditor::beforeClose(int index) {
+    notify(NPPN_FILEBEFORECLOSE, mainWindow, 0, static_cast<UINT_PTR>(document(index).bufferId));
+}
+
+void StandInEditor::type(const std::string& bytes) {
+    for (char byte : bytes) {
+        StandInDocument& document = current();
+        const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
+        document.text.insert(caret, 1, byte);
+        document.caret = static_cast<intptr_t>(caret + 1);
+        document.modified = true;
+        charAdded(static_cast<unsigned char>(byte));
+    }
+}
+
+bool StandInEditor::pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        pumpMessages();
+        if (done()) return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) return false;
+        // Wakes for the next message, or after a short while to look at done() again.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)), QS_ALLINPUT);
+    }
+}
 
 void StandInEditor::runCommand(int index) {
     FuncItem* items = funcs();

@@ -96,7 +96,16 @@ public:
     void ready() { notify(NPPN_READY, mainWindow); }
     void shutdown() { notify(NPPN_SHUTDOWN, mainWindow); }
     void charAdded(int ch, bool inSecondView = false);
-    void notify(UINT code, HWND from, int ch = 0);
+    void notify(UINT code, HWND from, int ch = 0, UINT_PTR idFrom = 0);
+    // Makes the document current and tells the plugin (NPPN_BUFFERACTIVATED).
+    void activate(int index);
+    // The editor is about to close the document (NPPN_FILEBEFORECLOSE); the model keeps it.
+    void beforeClose(int index);
+    // Types text at the caret: each byte joins the document and its SCN_CHARADDED is sent.
+    void type(const std::string& bytes);
+    // Runs the message loop until done() holds or timeoutMs passed, waiting for messages in
+    // between (never spinning); answers done().
+    bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
     void runCommand(int index);
     LRESULT messageProc(UINT message, WPARAM wParam, LPARAM lParam) const;
     BOOL isUnicode() const;

@@ -3,7 +3,8 @@
 #   x64.sh build   configure when needed, then build
 #   x64.sh test    build, make the win64 prefix once, run the whole ctest suite
 # The e2e test runs the windows/386 go.exe that tools/build-go-windows.sh makes in build/go
-# (KELTO_GO_DIR): a 64-bit plugin starting a 32-bit go.exe is what a 64-bit editor does too.
+# (KELTO_GO_DIR): a 64-bit plugin starting a 32-bit go.exe is what a 64-bit editor does too; the
+# windows/amd64 gopls.exe of tools/build-gopls-windows.sh is found in the same folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,6 +30,14 @@ link_go() {
   if [ "$(readlink "$build/go/goroot" 2>/dev/null)" != "$goroot" ]; then
     rm -f "$build/go/goroot"
     ln -s "$goroot" "$build/go/goroot"
+  fi
+  # gopls.exe for windows/amd64 (the 64-bit suite's language server) sits beside it.
+  bash tools/build-gopls-windows.sh "$go_dir"
+  local gopls
+  gopls=$(realpath --relative-to="$build/go" "$go_dir/gopls")
+  if [ "$(readlink "$build/go/gopls" 2>/dev/null)" != "$gopls" ]; then
+    rm -rf "$build/go/gopls"
+    ln -s "$gopls" "$build/go/gopls"
   fi
 }
 

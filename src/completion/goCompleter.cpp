@@ -13,6 +13,7 @@ constexpr WPARAM kListSeparator = '\n';
 goCompleter::goCompleter(const NppHost& host) : host(host), gocodePath(locateGocode()) {}
 
 bool goCompleter::handleNotification(const SCNotification& notification) {
+    gopls->onNotification(notification);
     // The Go-file test comes first, for every notification; the sending view is not looked at.
     if (!host.isGoFile()) return false;
     if (notification.nmhdr.code != SCN_CHARADDED) return false;
@@ -44,6 +45,7 @@ bool goCompleter::queryCandidates(int offset, std::vector<Candidate>& candidates
 }
 
 void goCompleter::autocomplete() {
+    if (gopls->autocomplete()) return;
     const LRESULT caret = host.sendToMainView(SCI_GETCURRENTPOS);
     if (caret < 0) return;
     std::vector<Candidate> candidates;
@@ -61,6 +63,7 @@ int goCompleter::wordPrefixLength() {
 }
 
 void goCompleter::showCallTip() {
+    if (gopls->showCallTip()) return;
     host.sendToMainView(SCI_CALLTIPCANCEL);
     const CallTipWindow window = callTipWindow(host.sendToMainView(SCI_GETCURRENTPOS));
     if (window.bufferBytes == 0) return;

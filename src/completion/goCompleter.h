@@ -2,8 +2,10 @@
 // goCompleter: autocompletion lists and call tips from gocode's answers, in the main editing view.
 
 #include "completion/GocodeClient.h"
+#include "completion/GoplsCompletion.h"
 #include "host/NppHost.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
 private:
     NppHost host;
     std::wstring gocodePath;
+    // gopls when one is found; goCompleter's gocode path serves otherwise.
+    std::unique_ptr<GoplsCompletion> gopls = std::make_unique<GoplsCompletion>(host);
 };
 
 // The two menu commands: they act only when an engine exists and the current document is a Go file.

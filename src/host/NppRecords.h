@@ -94,6 +94,8 @@ static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleNam
 // Notifications.
 constexpr UINT NPPN_READY = 1001;
 constexpr UINT NPPN_SHUTDOWN = 1009;
+constexpr UINT NPPN_FILEBEFORECLOSE = 1003;
+constexpr UINT NPPN_BUFFERACTIVATED = 1010;
 constexpr UINT SCN_CHARADDED = 2001;
 
 // Editor messages (to the main window).
@@ -137,7 +139,9 @@ constexpr UINT SCI_GETLINE = 2153;
 constexpr UINT SCI_LINEFROMPOSITION = 2166;
 constexpr UINT SCI_POSITIONFROMLINE = 2167;
 constexpr UINT SCI_SCROLLCARET = 2169;
+constexpr UINT SCI_GETTEXT = 2182;
 constexpr UINT SCI_CALLTIPSHOW = 2200;
+constexpr UINT SCI_CALLTIPSETHLT = 2204;
 constexpr UINT SCI_CALLTIPCANCEL = 2201;
 constexpr UINT SCI_ENSUREVISIBLE = 2232;
 

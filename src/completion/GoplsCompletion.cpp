@@ -1,0 +1,209 @@
+// The Win32 half of completion through gopls: it reads the editor's state, sends, and shows what
+// arrives; the decisions are in lsp/ (positions, answers, the arrival rule, the workspace).
+
+#include "completion/GoplsCompletion.h"
+
+#include "completion/CompletionScan.h"
+#include "completion/EngineChoice.h"
+#include "lsp/Positions.h"
+#include "lsp/Workspace.h"
+#include "text/Text.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+constexpr WPARAM kListSeparator = '\n';
+
+constexpr wchar_t kLogName[] = L"Kelto-gopls.log";
+
+bool fileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring logPathOf(const NppHost& host) {
+    wchar_t directory[kHostPathUnits] = {};
+    host.sendToHost(NPPM_GETPLUGINSCONFIGDIR, kHostPathUnits, reinterpret_cast<LPARAM>(directory));
+    directory[kHostPathUnits - 1] = L'\0';
+    if (directory[0] == L'\0') return std::wstring();
+    CreateDirectoryW(directory, nullptr);  // one level; when it cannot be made the log goes nowhere
+    return std::wstring(directory) + L"\\" + kLogName;
+}
+
+}  // namespace
+
+std::wstring locateGopls() {
+    for (const std::wstring& folder :
+         goplsSearchFolders(readEnvVar(L"PATH"), readEnvVar(L"GOPATH"), readEnvVar(L"USERPROFILE"))) {
+        const std::wstring candidate = folder + ((folder.back() == L'\\' || folder.back() == L'/') ? L"" : L"\\") +
+                                       L"gopls.exe";
+        if (fileExists(candidate)) return candidate;
+    }
+    return std::wstring();
+}
+
+GoplsCompletion::GoplsCompletion(const NppHost& host) : host_(host), session_(std::wstring()) {
+    // Made when the editor is ready: a Go document already current starts gopls now.
+    if (serving() && host_.isGoFile()) {
+        Snapshot snapshot;
+        prepare(snapshot);
+    }
+}
+
+GoplsCompletion::~GoplsCompletion() { session_.shutdown(); }
+
+bool GoplsCompletion::serving() {
+    if (session_.gaveUp()) return false;
+    if (goplsPath_.empty()) goplsPath_ = locateGopls();  // one installed meanwhile is found now
+    return !goplsPath_.empty();
+}
+
+bool GoplsCompletion::prepare(Snapshot& snapshot) {
+    snapshot.asked.document = host_.sendToHost(NPPM_GETCURRENTBUFFERID);
+    snapshot.asked.caret = host_.sendToMainView(SCI_GETCURRENTPOS);
+    snapshot.path = host_.currentFilePath();
+    if (snapshot.asked.caret < 0 || snapshot.path.empty()) return false;
+    const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
+    if (length < 0) return false;
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    host_.sendToMainView(SCI_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    snapshot.text.assign(buffer.data(), static_cast<size_t>(length));
+
+    const std::wstring root = workspaceRootFor(snapshot.path, fileExists);
+    std::vector<std::pair<std::wstring, std::wstring>> defaults;
+    // A GOPATH tree's file: gopls sees that tree as GOPATH when the editor has none, as the go
+    // commands do.
+    if (!isModuleRoot(root, fileExists) && snapshot.path.size() > root.size() + 5 &&
+        snapshot.path.compare(root.size(), 5, L"\\src\\") == 0) {
+        defaults.emplace_back(L"GOPATH", root);
+    }
+    if (!session_.running()) session_.setLogPath(logPathOf(host_));
+    if (!session_.ensureStarted(goplsPath_, root, defaults)) return false;
+    session_.addRoot(root);
+    snapshot.uri = fileUri(snapshot.path);
+    session_.sync(snapshot.uri, snapshot.text);
+    sentBuffers_[snapshot.asked.document] = snapshot.uri;
+    return true;
+}
+
+void GoplsCompletion::onNotification(const SCNotification& notification) {
+    switch (notification.nmhdr.code) {
+    case NPPN_READY:
+    case NPPN_BUFFERACTIVATED: {
+        cancelPending();
+        if (!serving() || !host_.isGoFile()) return;
+        Snapshot snapshot;
+        prepare(snapshot);  // started and sent; nothing is asked yet
+        return;
+    }
+    case NPPN_FILEBEFORECLOSE: {
+        const auto sent = sentBuffers_.find(static_cast<intptr_t>(notification.nmhdr.idFrom));
+        if (sent == sentBuffers_.end()) return;
+        session_.close(sent->second);
+        sentBuffers_.erase(sent);
+        return;
+    }
+    case SCN_CHARADDED:
+        // What the list and tip keystrokes send is handled by goCompleter; a blank or other
+        // punctuation moves the editor away from where pending answers were asked.
+        if (notification.ch != '.' && notification.ch != '(' && notification.ch != ')' &&
+            !isIdentifierByte(static_cast<unsigned char>(notification.ch))) {
+            cancelPending();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void GoplsCompletion::cancelPending() {
+    session_.cancel(completionId_);
+    session_.cancel(signatureId_);
+    completionId_ = 0;
+    signatureId_ = 0;
+}
+
+bool GoplsCompletion::autocomplete() {
+    if (!serving()) return false;
+    Snapshot snapshot;
+    if (!prepare(snapshot)) return false;  // not started: gocode serves this one
+    const LspPosition position = positionOfOffset(snapshot.text, static_cast<size_t>(snapshot.asked.caret));
+    const nlohmann::json params = {
+        {"textDocument", {{"uri", snapshot.uri}}},
+        {"position", {{"line", position.line}, {"character", position.character}}},
+    };
+    session_.cancel(completionId_);  // a newer request of the same kind supersedes the older
+    const AskedAt asked = snapshot.asked;
+    completionId_ = session_.request("textDocument/completion", params, [this, asked](const IncomingMessage& answer) {
+        completionId_ = 0;
+        showList(asked, answer);
+    });
+    return true;
+}
+
+bool GoplsCompletion::showCallTip() {
+    if (!serving()) return false;
+    host_.sendToMainView(SCI_CALLTIPCANCEL);
+    Snapshot snapshot;
+    if (!prepare(snapshot)) return false;
+    const CallTipWindow window = callTipWindow(snapshot.asked.caret);
+    if (window.bufferBytes == 0 || window.end > static_cast<intptr_t>(snapshot.text.size())) return true;
+    CallTipTarget target;
+    const char* bytes = snapshot.text.data() + window.first;
+    if (!findCallTipTarget(bytes, static_cast<size_t>(window.end - window.first), window.first, target)) {
+        session_.cancel(signatureId_);  // no call here: an older tip's answer would not fit either
+        signatureId_ = 0;
+        return true;
+    }
+    const LspPosition position = positionOfOffset(snapshot.text, static_cast<size_t>(snapshot.asked.caret));
+    const nlohmann::json params = {
+        {"textDocument", {{"uri", snapshot.uri}}},
+        {"position", {{"line", position.line}, {"character", position.character}}},
+    };
+    session_.cancel(signatureId_);
+    const AskedAt asked = snapshot.asked;
+    const intptr_t paren = target.parenPosition;
+    signatureId_ = session_.request("textDocument/signatureHelp", params,
+                                    [this, asked, paren](const IncomingMessage& answer) {
+                                        signatureId_ = 0;
+                                        showTip(asked, paren, answer);
+                                    });
+    return true;
+}
+
+bool GoplsCompletion::stillFits(const AskedAt& asked) const {
+    const intptr_t document = host_.sendToHost(NPPM_GETCURRENTBUFFERID);
+    const intptr_t caret = host_.sendToMainView(SCI_GETCURRENTPOS);
+    std::string typed;
+    if (document == asked.document && caret > asked.caret && caret - asked.caret <= kMaxTypedAhead) {
+        std::vector<char> buffer(static_cast<size_t>(caret - asked.caret) + 1, '\0');
+        Sci_TextRangeFull range{asked.caret, caret, buffer.data()};
+        host_.sendToMainView(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<LPARAM>(&range));
+        typed.assign(buffer.data(), buffer.size() - 1);
+    }
+    return answerStillFits(asked, document, caret, typed);
+}
+
+void GoplsCompletion::showList(const AskedAt& asked, const IncomingMessage& answer) {
+    if (answer.failed || !stillFits(asked)) return;
+    const std::string list = completionListText(answer.result, static_cast<char>(kListSeparator));
+    if (list.empty()) return;
+    const int prefix = readWordPrefix([this](uintptr_t wParam, char* buffer) -> intptr_t {
+        return host_.sendToMainView(SCI_GETCURLINE, wParam, reinterpret_cast<LPARAM>(buffer));
+    });
+    host_.sendToMainView(SCI_AUTOCSETSEPARATOR, kListSeparator);
+    host_.sendToMainView(SCI_AUTOCSHOW, static_cast<WPARAM>(prefix), reinterpret_cast<LPARAM>(list.c_str()));
+}
+
+void GoplsCompletion::showTip(const AskedAt& asked, intptr_t parenPosition, const IncomingMessage& answer) {
+    if (answer.failed || !stillFits(asked)) return;
+    CallTip tip;
+    if (!signatureCallTip(answer.result, tip)) return;
+    host_.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(parenPosition), reinterpret_cast<LPARAM>(tip.text.c_str()));
+    if (tip.highlightEnd > tip.highlightStart) {
+        host_.sendToMainView(SCI_CALLTIPSETHLT, tip.highlightStart, static_cast<LPARAM>(tip.highlightEnd));
+    }
+}

@@ -1,0 +1,20 @@
+#include "lsp/Documents.h"
+
+DocumentVersions::Send DocumentVersions::update(const std::string& uri, const std::string& text, int& version) {
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) {
+        version = ++lastVersion_;
+        documents_.emplace(uri, Sent{version, text});
+        return Send::kOpen;
+    }
+    if (found->second.text == text) {
+        version = found->second.version;
+        return Send::kNothing;
+    }
+    version = ++lastVersion_;
+    found->second.version = version;
+    found->second.text = text;
+    return Send::kChange;
+}
+
+bool DocumentVersions::close(const std::string& uri) { return documents_.erase(uri) != 0; }

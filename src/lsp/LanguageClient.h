@@ -1,0 +1,88 @@
+#pragma once
+// One connection to a language server: the child process with pipes for its standard input and
+// output (its standard error goes to a log file), in a job that ends it with the editor; a writer
+// thread, so the editor's thread never waits on a full pipe; a reader thread that frames and parses
+// what the server writes and hands it to the editor's thread through a message-only window
+// (PostMessage). Every callback runs on the thread that created the client, the editor's.
+
+#include "lsp/JsonRpc.h"
+#include "process/KillOnCloseJob.h"
+#include "process/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// How long the editor's thread waits at a polite stop: for the answer to "shutdown", then for the
+// process to end once its input is closed.
+constexpr DWORD kShutdownAnswerMs = 1000;
+constexpr DWORD kExitWaitMs = 1000;
+
+struct ServerLaunch {
+    std::wstring program;           // full path of the server
+    std::wstring arguments;         // after the program's quoted path, may be empty
+    std::wstring workingDirectory;  // empty: the editor's
+    std::wstring logPath;           // its standard error is appended here; empty: thrown away
+    // Variables set for the child only when the editor's environment has none of that name.
+    std::vector<std::pair<std::wstring, std::wstring>> defaults;
+};
+
+class LanguageClient {
+public:
+    using AnswerHandler = std::function<void(const IncomingMessage&)>;
+
+    LanguageClient();
+    ~LanguageClient();
+    LanguageClient(const LanguageClient&) = delete;
+    LanguageClient& operator=(const LanguageClient&) = delete;
+
+    // Starts the server; false when it could not be started (nothing is left running).
+    bool start(const ServerLaunch& launch);
+    // True from a successful start until the connection is lost or stopped. A server seen to have
+    // ended, or a stream seen broken, is handled as lost right here (onLost), before any message
+    // about it arrives.
+    bool running();
+
+    // Queue a request and return its id at once (0 when not running). The handler gets the answer,
+    // unless the request is cancelled first or the connection is lost.
+    int64_t request(const std::string& method, const nlohmann::json& params, AnswerHandler handler);
+    void notify(const std::string& method, const nlohmann::json& params);
+    // $/cancelRequest, and the handler is forgotten.
+    void cancel(int64_t id);
+    bool pending(int64_t id) const { return handlers_.count(id) != 0; }
+
+    // polite: "shutdown" (its answer awaited at most kShutdownAnswerMs), "exit", its input closed,
+    // at most kExitWaitMs for it to end. Then, either way, the job is ended and the threads joined.
+    void stop(bool polite);
+
+    // The connection ended without stop(): the server exited, or its stream broke.
+    std::function<void()> onLost;
+    // A notification of the server's.
+    std::function<void(const IncomingMessage&)> onNotification;
+
+private:
+    struct Shared;  // what the threads and the editor's thread share, kept alive by all of them
+    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+    bool ensureWindow();
+    void deliver();
+    void teardown();
+
+    HWND window_ = nullptr;
+    std::shared_ptr<Shared> shared_;
+    KillOnCloseJob job_;
+    UniqueHandle process_;
+    UniqueHandle readerThread_;
+    UniqueHandle writerThread_;
+    bool running_ = false;
+    int64_t nextId_ = 1;
+    std::map<int64_t, AnswerHandler> handlers_;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The editor's one session with a language server: started on demand, initialized, told of the
+// workspace roots and of the documents' texts, started again when it is lost (at most
+// kMaxRestartsPerMinute times a minute; after that it gives up for the rest of the editor's
+// session), and stopped within bounds at the editor's shutdown.
+
+#include "lsp/Documents.h"
+#include "lsp/LanguageClient.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+constexpr int kMaxRestartsPerMinute = 3;
+
+class LanguageSession {
+public:
+    // logPath: where the server's standard error is appended.
+    explicit LanguageSession(std::wstring logPath);
+    ~LanguageSession();
+
+    // Starts the server at serverPath when none runs, with root as its first workspace folder
+    // (defaults: variables given to it when the editor has none of them). False when it cannot
+    // serve: it could not be started, or it was lost too often.
+    bool ensureStarted(const std::wstring& serverPath, const std::wstring& root,
+                       const std::vector<std::pair<std::wstring, std::wstring>>& defaults);
+    bool gaveUp() const { return gaveUp_; }
+    // Where the server's standard error goes from its next start on.
+    void setLogPath(std::wstring logPath) { logPath_ = std::move(logPath); }
+    bool running() { return client_.running(); }
+
+    // A further workspace folder (workspace/didChangeWorkspaceFolders when it is new).
+    void addRoot(const std::wstring& root);
+    // didOpen or didChange (full text) when the server does not have this text of the document.
+    void sync(const std::string& uri, const std::string& text);
+    // didClose when it was open.
+    void close(const std::string& uri);
+
+    // Sent once the server is initialized; until then held, in order. 0: not running.
+    int64_t request(const std::string& method, const nlohmann::json& params, LanguageClient::AnswerHandler handler);
+    void cancel(int64_t id);
+
+    // At the editor's shutdown: polite, bounded (LanguageClient::stop).
+    void shutdown();
+
+    // A notification of the server's (diagnostics and such), on the editor's thread.
+    std::function<void(const IncomingMessage&)> onNotification;
+
+private:
+    void send(const std::string& method, const nlohmann::json& params);
+    void onInitialized(const IncomingMessage& answer);
+    void onLost();
+
+    std::wstring logPath_;
+    LanguageClient client_;
+    DocumentVersions documents_;
+    std::set<std::wstring> roots_;
+    bool initialized_ = false;
+    bool lost_ = false;          // lost since the last start: the next ensureStarted starts again
+    bool gaveUp_ = false;
+    bool logStarted_ = false;    // the log is emptied once per editor session
+    std::deque<unsigned long long> restarts_;  // tick counts of the starts after a loss
+    // What waits for the initialize answer: a notification (id 0) or a request's id and body.
+    struct Held {
+        std::string method;
+        nlohmann::json params;
+        int64_t requestId = 0;  // the id the caller was given, or 0 for a notification
+        LanguageClient::AnswerHandler handler;
+    };
+    std::deque<Held> held_;
+    // Held requests get ids of their own until they are sent; then the client's id is mapped.
+    int64_t nextHeldId_ = -1;
+    std::map<int64_t, int64_t> sentIds_;  // held id -> client id
+};

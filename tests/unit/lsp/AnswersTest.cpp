@@ -1,0 +1,165 @@
+// What is shown of the server's answers, whether an answer still fits when it arrives, the
+// workspace roots and addresses, and the documents' versions.
+
+#include "lsp/Answers.h"
+#include "lsp/Documents.h"
+#include "lsp/Workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+TEST(AnswersTest, CompletionListTexts) {
+    struct Case {
+        const char* label;
+        json result;
+        std::string text;
+    } cases[] = {
+        {"a list, in the server's order", json::parse(R"j({"isIncomplete":true,"items":[
+            {"label":"Println","kind":3},{"label":"Printf"},{"label":"Errorf"}]})j"), "Println\nPrintf\nErrorf"},
+        {"a bare array", json::parse(R"j([{"label":"a"},{"label":"b"}])j"), "a\nb"},
+        {"non-ASCII labels stay UTF-8", json::parse(R"j([{"label":"Größe"}])j"), "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"items with no usable label are left out", json::parse(R"j([{"label":""},{"kind":1},{"label":7},
+            {"label":"two\nlines"},{"label":"kept"},"not an item"])j"), "kept"},
+        {"null", json(nullptr), ""},
+        {"no items", json::parse(R"j({"items":null})j"), ""},
+        {"an empty list", json::parse(R"j({"items":[]})j"), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(completionListText(c.result, '\n'), c.text) << c.label;
+}
+
+TEST(AnswersTest, CallTipOfTheActiveSignature) {
+    struct Case {
+        const char* label;
+        const char* result;
+        bool shown;
+        std::string text;
+        std::string highlighted;
+    } cases[] = {
+        {"a string parameter label", R"j({"signatures":[{"label":"Println(a ...any) (n int, err error)",
+            "parameters":[{"label":"a ...any"}]}],"activeSignature":0,"activeParameter":0})j",
+         true, "Println(a ...any) (n int, err error)", "a ...any"},
+        {"the second parameter", R"j({"signatures":[{"label":"Fprintf(w io.Writer, format string, a ...any)",
+            "parameters":[{"label":"w io.Writer"},{"label":"format string"},{"label":"a ...any"}]}],
+            "activeParameter":1})j", true, "Fprintf(w io.Writer, format string, a ...any)", "format string"},
+        {"the name looked for inside the parentheses", R"j({"signatures":[{"label":"s(s string)",
+            "parameters":[{"label":"s"}]}],"activeParameter":0})j", true, "s(s string)", "s"},
+        {"offsets in UTF-16 units, after non-ASCII text", R"j({"signatures":[{"label":"Größe(ä int, ö int)",
+            "parameters":[{"label":[6,11]},{"label":[13,18]}]}],"activeParameter":1})j",
+         true, "Gr\xC3\xB6\xC3\x9F" "e(\xC3\xA4 int, \xC3\xB6 int)", "\xC3\xB6 int"},
+        {"the signature's own active parameter wins", R"j({"signatures":[{"label":"f(a, b)",
+            "parameters":[{"label":"a"},{"label":"b"}],"activeParameter":1}],"activeParameter":0})j",
+         true, "f(a, b)", "b"},
+        {"the active signature", R"j({"signatures":[{"label":"f()"},{"label":"g(x)","parameters":[{"label":"x"}]}],
+            "activeSignature":1,"activeParameter":0})j", true, "g(x)", "x"},
+        {"an active signature out of range is the first", R"j({"signatures":[{"label":"f()"}],"activeSignature":4})j",
+         true, "f()", ""},
+        {"no active parameter given: the first", R"j({"signatures":[{"label":"Println(a ...any)",
+            "parameters":[{"label":"a ...any"}]}]})j", true, "Println(a ...any)", "a ...any"},
+        {"no parameter: no highlight", R"j({"signatures":[{"label":"f()","parameters":[]}],"activeParameter":0})j",
+         true, "f()", ""},
+        {"a parameter index out of range", R"j({"signatures":[{"label":"f(a)","parameters":[{"label":"a"}]}],
+            "activeParameter":3})j", true, "f(a)", ""},
+        {"offsets backwards", R"j({"signatures":[{"label":"f(a)","parameters":[{"label":[3,2]}]}],
+            "activeParameter":0})j", true, "f(a)", ""},
+        {"a parameter label not in the signature", R"j({"signatures":[{"label":"f(a)","parameters":[{"label":"zz"}]}],
+            "activeParameter":0})j", true, "f(a)", ""},
+        {"no signatures", R"j({"signatures":[]})j", false, "", ""},
+        {"null", "null", false, "", ""},
+        {"an empty label", R"j({"signatures":[{"label":""}]})j", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        CallTip tip;
+        ASSERT_EQ(signatureCallTip(json::parse(c.result), tip), c.shown) << c.label;
+        if (!c.shown) continue;
+        EXPECT_EQ(tip.text, c.text) << c.label;
+        ASSERT_LE(tip.highlightStart, tip.highlightEnd) << c.label;
+        ASSERT_LE(tip.highlightEnd, tip.text.size()) << c.label;
+        EXPECT_EQ(tip.text.substr(tip.highlightStart, tip.highlightEnd - tip.highlightStart), c.highlighted) << c.label;
+    }
+}
+
+TEST(AnswersTest, AnAnswerFitsOnlyWhereItWasAsked) {
+    const AskedAt asked{11, 100};
+    struct Case {
+        const char* label;
+        intptr_t document;
+        intptr_t caret;
+        std::string typed;
+        bool fits;
+    } cases[] = {
+        {"same document, same caret", 11, 100, "", true},
+        {"moved forward over a typed name", 11, 103, "Pri", true},
+        {"typed non-ASCII identifier bytes", 11, 102, "\xC3\xA9", true},
+        {"another document", 12, 100, "", false},
+        {"moved back", 11, 99, "", false},
+        {"typed a blank", 11, 102, "a ", false},
+        {"typed a '('", 11, 101, "(", false},
+        {"the bytes between do not match the move", 11, 103, "ab", false},
+        {"moved too far", 11, 100 + kMaxTypedAhead + 1, std::string(kMaxTypedAhead + 1, 'a'), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(answerStillFits(asked, c.document, c.caret, c.typed), c.fits) << c.label;
+}
+
+TEST(WorkspaceTest, RootOfAFile) {
+    const std::set<std::wstring> files = {
+        L"C:\\work\\mod\\go.mod",
+        L"C:\\gopath\\src\\example\\mod\\go.mod",
+        L"D:\\go.mod",
+    };
+    const auto exists = [&](const std::wstring& path) { return files.count(path) != 0; };
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* root;
+    } cases[] = {
+        {L"C:\\work\\mod\\main.go", L"C:\\work\\mod"},
+        {L"C:\\work\\mod\\pkg\\deep\\x.go", L"C:\\work\\mod"},
+        {L"C:/work/mod/pkg/x.go", L"C:\\work\\mod"},
+        {L"C:\\gopath\\src\\example\\mod\\a.go", L"C:\\gopath\\src\\example\\mod"},  // go.mod first
+        {L"C:\\gopath\\src\\example\\old\\a.go", L"C:\\gopath"},                     // the GOPATH tree
+        {L"C:\\a\\srcs\\src\\b\\src\\x.go", L"C:\\a\\srcs"},                        // the first "src" exactly
+        {L"C:\\loose\\x.go", L"C:\\loose"},
+        {L"D:\\any\\where\\x.go", L"D:"},
+        {L"C:\\src\\x.go", L"C:"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(workspaceRootFor(c.file, exists), c.root) << c.file;
+    EXPECT_TRUE(isModuleRoot(L"C:\\work\\mod", exists));
+    EXPECT_FALSE(isModuleRoot(L"C:\\gopath", exists));
+}
+
+TEST(WorkspaceTest, FileAddresses) {
+    EXPECT_EQ(fileUri(L"C:\\work\\mod\\main.go"), "file:///C:/work/mod/main.go");
+    EXPECT_EQ(fileUri(L"C:\\my files\\a#b%c.go"), "file:///C:/my%20files/a%23b%25c.go");
+    EXPECT_EQ(fileUri(L"C:\\gr\u00f6\u00dfe\\x.go"), "file:///C:/gr%C3%B6%C3%9Fe/x.go");
+    EXPECT_EQ(fileUri(L"C:\\d\\\U0001F600.go"), "file:///C:/d/%F0%9F%98%80.go");
+    EXPECT_EQ(fileUri(L"\\\\server\\share\\x.go"), "file://server/share/x.go");
+    EXPECT_EQ(fileUri(L"C:"), "file:///C:");
+}
+
+TEST(DocumentsTest, OpenChangeCloseAndVersions) {
+    DocumentVersions documents;
+    int version = 0;
+    EXPECT_EQ(documents.update("a", "one", version), DocumentVersions::Send::kOpen);
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(documents.update("a", "one", version), DocumentVersions::Send::kNothing);
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(documents.update("b", "x", version), DocumentVersions::Send::kOpen);
+    EXPECT_EQ(documents.update("a", "two", version), DocumentVersions::Send::kChange);
+    const int changed = version;
+    EXPECT_GT(changed, 1);
+    EXPECT_TRUE(documents.close("a"));
+    EXPECT_FALSE(documents.close("a"));
+    EXPECT_FALSE(documents.isOpen("a"));
+    // Reopened, its version still grows: the server never sees one go back.
+    EXPECT_EQ(documents.update("a", "two", version), DocumentVersions::Send::kOpen);
+    EXPECT_GT(version, changed);
+    documents.clear();
+    EXPECT_EQ(documents.update("b", "x", version), DocumentVersions::Send::kOpen);
+}
+
+}  // namespace
