@@ -3,6 +3,8 @@
 #include "output/CmdDlg.h"
 #include "process/ProcessRunner.h"
 
+#include <algorithm>
+
 namespace {
 
 // Before the running window shows: what other threads and processes send, what is posted, timers
@@ -19,6 +21,7 @@ void CommandWait::prepare(ProcessRunner& runner) {
 
 void CommandWait::watch(ProcessRunner& runner) {
     const ULONGLONG started = GetTickCount64();
+    ULONGLONG lastTaken = 0;  // when output was last appended, counted from started
     for (;;) {
         const ULONGLONG elapsed = GetTickCount64() - started;
         if (!window_.isShown() && elapsed >= kWindowAfterMs) window_.show(mainWindow_, commandLine_);
@@ -27,25 +30,31 @@ void CommandWait::watch(ProcessRunner& runner) {
             stopped_ = true;
             runner.stop();
         }
-        HANDLE handles[2] = {runner.processHandle(), runner.stdoutEvent()};
+        // The edit control grows slower the more it holds, so output is appended in batches, at
+        // most every kAppendEveryMs; between them the output's event is not waited on.
+        const bool outputDue = lastTaken == 0 || elapsed - lastTaken >= kAppendEveryMs;
+        if (outputDue && takeOutput(runner)) lastTaken = elapsed == 0 ? 1 : elapsed;
+        HANDLE handles[2] = {runner.processHandle(), outputDue ? runner.stdoutEvent() : nullptr};
         const DWORD count = handles[1] != nullptr ? 2 : 1;
         const bool inputToo = window_.isShown();
-        const DWORD timeout =
-            inputToo ? kTickMs : static_cast<DWORD>(elapsed < kWindowAfterMs ? kWindowAfterMs - elapsed : 0);
+        DWORD timeout = inputToo ? kTickMs : static_cast<DWORD>(elapsed < kWindowAfterMs ? kWindowAfterMs - elapsed : 0);
+        if (!outputDue) timeout = std::min<DWORD>(timeout, static_cast<DWORD>(kAppendEveryMs - (elapsed - lastTaken)));
         const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, timeout, inputToo ? QS_ALLINPUT : kNoInputWake,
                                                        MWMO_INPUTAVAILABLE);
-        takeOutput(runner);
         if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;  // ended; a failed wait is left to waitFor
         dispatchMessages(inputToo);
     }
+    takeOutput(runner);
     if (quit_) PostQuitMessage(static_cast<int>(quitCode_));
 }
 
 void CommandWait::finish(ProcessRunner& runner) { takeOutput(runner); }
 
-void CommandWait::takeOutput(ProcessRunner& runner) {
+bool CommandWait::takeOutput(ProcessRunner& runner) {
     const std::wstring piece = runner.takeStdout();
-    if (!piece.empty()) output_.appendOutputPiece(piece);
+    if (piece.empty()) return false;
+    output_.appendOutputPiece(piece);
+    return true;
 }
 
 void CommandWait::dispatchMessages(bool inputToo) {

@@ -18,6 +18,7 @@ class CommandWait : public RunWatch {
 public:
     static constexpr DWORD kWindowAfterMs = 500;
     static constexpr DWORD kTickMs = 100;
+    static constexpr ULONGLONG kAppendEveryMs = 50;
 
     CommandWait(HWND mainWindow, CmdDlg& output, std::wstring commandLine)
         : mainWindow_(mainWindow), output_(output), commandLine_(std::move(commandLine)) {}
@@ -33,7 +34,8 @@ public:
     void closeWindow() { window_.close(); }
 
 private:
-    void takeOutput(ProcessRunner& runner);
+    // Appends what standard output brought since the last time; false when it brought nothing.
+    bool takeOutput(ProcessRunner& runner);
     // Dispatches what waits; with inputToo false only sent, posted and paint messages.
     void dispatchMessages(bool inputToo);
 

@@ -111,10 +111,17 @@ TEST_F(LiveCommandsTest, ARunThatGoesOnIsStoppedWithAllItStarted) {
         {
             Beside user([&] {
                 HWND window = nullptr;
-                if (!waitUntil([&] { return (window = findRunningWindow()) != nullptr; }, 20000)) return;
-                wchar_t text[1024] = {};
-                InternalGetWindowText(GetDlgItem(window, 100), text, 1024);
-                shownCommandLine = text;
+                // The window may be found while it is still making its controls.
+                const bool found = waitUntil(
+                    [&] {
+                        window = findRunningWindow();
+                        wchar_t text[1024] = {};
+                        if (window != nullptr) InternalGetWindowText(GetDlgItem(window, 100), text, 1024);
+                        shownCommandLine = text;
+                        return !shownCommandLine.empty();
+                    },
+                    20000);
+                if (!found) return;
                 // Another thread's message to the editor is answered while the command runs.
                 DWORD_PTR answer = 0;
                 answeredWhileRunning =
