@@ -16,11 +16,15 @@ add_compile_options(-Wall -Wextra
   -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
 
-# Splitting and quoting, line-end conversion, goCommand's derivation and command line, gocode's
-# answer and command line, the call-tip scan, the word prefix, the caret-line size and the list text.
+# Splitting and quoting, line-end conversion, the output's bound, the source places of output lines,
+# where a go command acts and goCommand's command line, gocode's answer and command line, the
+# call-tip scan, the word prefix, the caret-line size and the list text.
 set(kelto_pure_sources
   src/text/Text.cpp
   src/output/LineEnds.cpp
+  src/output/OutputBound.cpp
+  src/output/SourceLocation.cpp
+  src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
@@ -67,7 +71,8 @@ kelto_native_test(native_completion
   tests/unit/completion/GocodeAnswerTest.cpp
   tests/unit/completion/CompletionScanTest.cpp
   tests/unit/completion/EngineChoiceTest.cpp)
-kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp)
+kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp tests/unit/output/OutputBoundTest.cpp
+  tests/unit/output/SourceLocationTest.cpp)
 kelto_native_test(native_lsp
   tests/unit/lsp/FramingTest.cpp
   tests/unit/lsp/PositionsTest.cpp
@@ -77,7 +82,8 @@ kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
-kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp)
+kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
+  tests/unit/gocmd/CommandTargetTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
 # that once broke it in fuzz/regressions/<name>/. ctest runs every one of those inputs once.
@@ -102,6 +108,8 @@ kelto_fuzz_target(call_tip CallTipFuzz.cpp)
 kelto_fuzz_target(word_prefix WordPrefixFuzz.cpp)
 kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
 kelto_fuzz_target(go_command GoCommandFuzz.cpp)
+kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
+kelto_fuzz_target(command_target CommandTargetFuzz.cpp)
 kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 kelto_fuzz_target(lsp_features LspFeaturesFuzz.cpp)
 

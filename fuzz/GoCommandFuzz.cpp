@@ -1,4 +1,5 @@
-// A document path -> directory, GOPATH tree, package and command line of goCommand and goRUN.
+// A document path with no go.mod above it -> directory, GOPATH tree, package and command line of
+// goCommand and goRUN.
 // Input: byte 0 picks the command (fmt, test, install, run; bit 2 adds arguments); the rest is
 // NUL-separated: the path, then a path the same command was bound to before it, then the go
 // executable (a fixed one when absent).
@@ -33,7 +34,7 @@ struct Outcome {
 };
 
 Outcome bind(goCommand& command, const std::wstring& goExe, const std::wstring& path) {
-    const bool bound = command.bindToFile(goExe, path);
+    const bool bound = command.bindToFile(goExe, path, FileSurroundings{});
     return Outcome{bound, command.directory(), command.gopath(), command.package(), command.commandLine()};
 }
 
@@ -55,12 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t slash = path.rfind(L'\\');
     FUZZ_CHECK(fresh.directory == (slash == std::wstring::npos ? path : path.substr(0, slash)));
 
+    // The first component named "src" splits the directory; both sides must be non-empty.
     std::wstring target;
-    if (isRun) {
-        FUZZ_CHECK(fresh.bound && fresh.gopath.empty() && fresh.package.empty());
-        target = path;
-    } else {
-        // The first component named "src" splits the directory; both sides must be non-empty.
+    {
         const std::vector<std::wstring> components = splitText(fresh.directory, L"\\");
         size_t src = 0;
         while (src < components.size() && components[src] != L"src") ++src;
@@ -70,14 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::wstring gopath = fuzzinput::join(before, L"\\");
         const std::wstring package = fuzzinput::join(behind, L"\\");
         const bool derivable = src < components.size() && !before.empty() && !gopath.empty() && !package.empty();
-        FUZZ_CHECK(fresh.bound == derivable);
-        if (fresh.bound) {
+        // go run runs the file wherever it is; the tree is still known for the child's GOPATH.
+        FUZZ_CHECK(fresh.bound == (isRun || derivable));
+        if (derivable) {
             FUZZ_CHECK(fresh.gopath + L"\\src\\" + fresh.package == fresh.directory);
             FUZZ_CHECK(fresh.gopath == gopath && fresh.package == package);
         } else {
-            FUZZ_CHECK(fresh.gopath.empty() && fresh.package.empty() && fresh.commandLine.empty());
+            FUZZ_CHECK(fresh.gopath.empty() && fresh.package.empty());
         }
-        target = fresh.package;
+        if (!fresh.bound) FUZZ_CHECK(fresh.commandLine.empty());
+        target = isRun ? path : fresh.package;
     }
 
     // The command line starts with the go executable and ends with the target, quoted when blank.

@@ -1,6 +1,7 @@
 // The demo: loads Kelto.dll into the stand-in editor and prints what the editor would show a person:
 // the menu, which go executable the plugin settled on, go fmt / test / run on a bundled sample
-// package with the real toolchain, and completion at one spot of the sample.
+// package with the real toolchain, go test / run in a sample module project, and completion at one
+// spot of the sample.
 
 #include "BuiltGoToolchain.h"
 #include "EnvironmentGuard.h"
@@ -102,6 +103,17 @@ int wmain() {
     editor.setCurrent(helloDoc);
     runMenuCommand(editor, 1, hello);
     runMenuCommand(editor, 3, hello);
+
+    // Next to it, a module project outside any src folder: the commands act on the file's folder.
+    const std::wstring shop = editor.makeTempDirectory(L"demo-module") + L"\\shop";
+    copyDirectoryTree(fixturesDirectory() + L"\\modules\\shop", shop);
+    say(L"");
+    say(L"Sample module project (module example.com/shop, no src folder): " + shop);
+    const std::wstring priceTest = shop + L"\\price\\price_test.go", shopMain = shop + L"\\main.go";
+    editor.setCurrent(editor.addDocument(priceTest, readFileBytes(priceTest)));
+    runMenuCommand(editor, 1, priceTest);
+    editor.setCurrent(editor.addDocument(shopMain, readFileBytes(shopMain)));
+    runMenuCommand(editor, 3, shopMain);
 
     // Completion after "fmt." in main.go, as if the user had just typed the dot.
     say(L"");

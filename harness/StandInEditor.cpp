@@ -22,9 +22,9 @@ bool isActionMessage(UINT message) {
     case NPPM_SAVEALLFILES: case NPPM_SAVECURRENTFILE: case NPPM_SAVEFILE: case NPPM_SWITCHTOFILE: case NPPM_RELOADFILE:
     case NPPM_MODELESSDIALOG: case NPPM_DMMREGASDCKDLG: case NPPM_DMMSHOW: case NPPM_DMMHIDE:
     case SCI_AUTOCSETSEPARATOR: case SCI_AUTOCSHOW: case SCI_CALLTIPCANCEL: case SCI_CALLTIPSHOW:
-    case StandInEditor::kSciCallTipSetHlt:
-    case NPPM_DOOPEN: case NPPM_ALLOCATEINDICATOR: case SCI_GOTOPOS: case SCI_ENSUREVISIBLE: case SCI_SCROLLCARET:
-    case SCI_INDICATORFILLRANGE: case SCI_INDICATORCLEARRANGE:
+    case NPPM_DOOPEN: case SCI_GOTOPOS: case SCI_ENSUREVISIBLE: case SCI_SCROLLCARET:
+    case SCI_CALLTIPSETHLT:
+    case NPPM_ALLOCATEINDICATOR: case SCI_INDICATORFILLRANGE: case SCI_INDICATORCLEARRANGE:
         return true;
     default:
         return false;
@@ -171,12 +171,19 @@ std::wstring StandInEditor::outputText() const {
 LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (editor != nullptr && message >= WM_USER) return editor->onHostMessage(message, wParam, lParam);
+    if (editor != nullptr && message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        // Active again, the editor looks at every open file on disk and asks "Reload?" for each
+        // one that changed since it was loaded.
+        ++editor->activations;
+        for (const StandInDocument& document : editor->documents_) editor->askReloadIfChanged(document);
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK StandInEditor::viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (editor != nullptr && message >= WM_USER) return editor->onViewMessage(window, message, wParam, lParam);
+    if (editor != nullptr && message == WM_SETFOCUS) editor->focusedView = window;
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -275,6 +282,25 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         result = index >= 0;
         break;
     }
+    case NPPM_DOOPEN: {
+        // An open document is switched to (and its file checked, as on any switch); else the file
+        // is read from disk into a new document.
+        entry.text = reinterpret_cast<const wchar_t*>(lParam);
+        int index = -1;
+        for (size_t i = 0; i < documents_.size(); ++i) {
+            if (!documents_[i].untitled && lstrcmpiW(documents_[i].path.c_str(), entry.text.c_str()) == 0)
+                index = static_cast<int>(i);
+        }
+        const DWORD attributes = GetFileAttributesW(entry.text.c_str());
+        if (index >= 0) {
+            current_ = index;
+            askReloadIfChanged(current());
+        } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            index = addDocument(entry.text, readFileBytes(entry.text), 0);
+        }
+        result = index >= 0;
+        break;
+    }
     case NPPM_GETNBOPENFILES: {
         // lParam 0 counts both views, 1 the main view, 2 the second view.
         size_t n = 0;
@@ -336,18 +362,6 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         result = TRUE;
         break;
     }
-    case NPPM_DOOPEN: {
-        // An open document is switched to; a file on disk is opened, current, its caret at the start.
-        entry.text = lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L"";
-        int index = findDocument(entry.text);
-        if (index < 0 && PathFileExistsW(entry.text.c_str()) && !PathIsDirectoryW(entry.text.c_str())) {
-            index = addDocument(entry.text, readFileBytes(entry.text), 0);
-        }
-        if (index < 0) break;
-        log.push_back(entry);
-        activate(index);
-        return TRUE;
-    }
     default:
         break;
     }
@@ -403,46 +417,44 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         result = static_cast<LRESULT>(last - first);
         break;
     }
-    case SCI_AUTOCSHOW:
-    case SCI_CALLTIPSHOW:
-        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+    case SCI_GETLENGTH:
+        result = static_cast<LRESULT>(text.size());
         break;
     case SCI_GOTOPOS:
-        document.caret = static_cast<intptr_t>(std::min(static_cast<size_t>(std::max<WPARAM>(wParam, 0)), text.size()));
+        document.caret = std::clamp(static_cast<intptr_t>(wParam), intptr_t{0}, static_cast<intptr_t>(text.size()));
         break;
     case SCI_LINEFROMPOSITION: {
         const size_t position = std::min(static_cast<size_t>(wParam), text.size());
         result = static_cast<LRESULT>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
         break;
     }
-    case SCI_POSITIONFROMLINE: {
-        // -1 for a line past the last.
-        size_t start = 0;
-        for (WPARAM line = 0; line < wParam; ++line) {
-            const size_t newline = text.find('\n', start);
-            if (newline == std::string::npos) {
-                start = std::string::npos;
-                break;
-            }
-            start = newline + 1;
-        }
-        result = start == std::string::npos ? -1 : static_cast<LRESULT>(start);
-        break;
-    }
+    case SCI_POSITIONFROMLINE:
     case SCI_GETLINE: {
-        // The line with its line end; no NUL written.
+        // As the editing component: -1 for a line past the last; SCI_GETLINE copies the line with
+        // its line end and no NUL, and answers its length.
         size_t start = 0;
         for (WPARAM line = 0; line < wParam && start != std::string::npos; ++line) {
-            const size_t newline = text.find('\n', start);
-            start = newline == std::string::npos ? std::string::npos : newline + 1;
+            start = text.find('\n', start);
+            if (start != std::string::npos) ++start;
         }
-        if (start == std::string::npos) break;
+        if (start == std::string::npos) {
+            result = message == SCI_POSITIONFROMLINE ? -1 : 0;
+            break;
+        }
+        if (message == SCI_POSITIONFROMLINE) {
+            result = static_cast<LRESULT>(start);
+            break;
+        }
         const size_t newline = text.find('\n', start);
         const size_t end = newline == std::string::npos ? text.size() : newline + 1;
         if (lParam != 0) std::memcpy(reinterpret_cast<char*>(lParam), text.data() + start, end - start);
         result = static_cast<LRESULT>(end - start);
         break;
     }
+    case SCI_AUTOCSHOW:
+    case SCI_CALLTIPSHOW:
+        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        break;
     case SCI_SETMOUSEDWELLTIME:
         mouseDwellTime = static_cast<int>(wParam);
         break;
@@ -471,10 +483,7 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         }
         break;
     }
-    case kSciGetLength:
-        result = static_cast<LRESULT>(text.size());
-        break;
-    case kSciGetText: {
+    case SCI_GETTEXT: {
         // Copies at most wParam - 1 bytes and a NUL; answers the bytes copied.
         if (lParam == 0 || wParam == 0) {
             result = static_cast<LRESULT>(text.size());
@@ -535,11 +544,11 @@ void StandInEditor::charAdded(int ch, bool inSecondView) { notify(SCN_CHARADDED,
 
 void StandInEditor::activate(int index) {
     setCurrent(index);
-    notify(kNppnBufferActivated, mainWindow, 0, static_cast<UINT_PTR>(bufferId(index)));
+    notify(NPPN_BUFFERACTIVATED, mainWindow, 0, static_cast<UINT_PTR>(document(index).bufferId));
 }
 
 void StandInEditor::beforeClose(int index) {
-    notify(kNppnFileBeforeClose, mainWindow, 0, static_cast<UINT_PTR>(bufferId(index)));
+    notify(NPPN_FILEBEFORECLOSE, mainWindow, 0, static_cast<UINT_PTR>(document(index).bufferId));
 }
 
 void StandInEditor::type(const std::string& bytes) {

@@ -8,9 +8,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
-#include <mutex>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -95,9 +92,11 @@ public:
     std::function<void(UINT, WPARAM, LPARAM)> onHostMessageHook;
     // The files the editor asked "Reload?" about: switched to while changed on disk since loaded.
     std::vector<std::wstring> reloadQuestions;
+    int activations = 0;  // how often the main window became active
     // NPPM_GETFULLCURRENTPATH copies at most the buffer's size the plugin names (cutting a longer
     // path); a path of refusePathsFrom units or more (> 0) it refuses: FALSE, nothing copied.
     size_t refusePathsFrom = 0;
+    HWND focusedView = nullptr;     // the view that got WM_SETFOCUS last
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
@@ -109,8 +108,6 @@ public:
     void shutdown() { notify(NPPN_SHUTDOWN, mainWindow); }
     void charAdded(int ch, bool inSecondView = false);
     void notify(UINT code, HWND from, int ch = 0, UINT_PTR idFrom = 0);
-    // Buffer ids: stable per document, never 0.
-    intptr_t bufferId(int index) const { return documents_[static_cast<size_t>(index)].bufferId; }
     // Makes the document current and tells the plugin (NPPN_BUFFERACTIVATED).
     void activate(int index);
     // The editor is about to close the document (NPPN_FILEBEFORECLOSE); the model keeps it.
@@ -120,12 +117,6 @@ public:
     // Runs the message loop until done() holds or timeoutMs passed, waiting for messages in
     // between (never spinning); answers done().
     bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
-    // Editing-view messages beyond the records' set (published values).
-    static constexpr UINT kSciGetLength = 2006;
-    static constexpr UINT kSciGetText = 2182;
-    static constexpr UINT kSciCallTipSetHlt = 2204;
-    static constexpr UINT kNppnBufferActivated = 1000 + 10;
-    static constexpr UINT kNppnFileBeforeClose = 1000 + 3;
     // The language features' side of the editor.
     // > 0: NPPM_ALLOCATEINDICATOR hands out indicators from this number on; 0: the editor offers none.
     int allocatableIndicatorsFrom = 0;

@@ -15,21 +15,7 @@
 
 namespace {
 
-// The editor's messages used here (published values).
-constexpr UINT kNppmGetCurrentBufferId = 2024 + 60;
-constexpr UINT kNppnBufferActivated = 1000 + 10;
-constexpr UINT kNppnFileBeforeClose = 1000 + 3;
-constexpr UINT kSciGetLength = 2006;
-constexpr UINT kSciGetText = 2182;
-constexpr UINT kSciGetTextRangeFull = 2039;
-constexpr UINT kSciCallTipSetHlt = 2204;
 constexpr WPARAM kListSeparator = '\n';
-
-struct TextRangeFull {
-    intptr_t cpMin;
-    intptr_t cpMax;
-    char* lpstrText;
-};
 
 constexpr wchar_t kLogName[] = L"Kelto-gopls.log";
 
@@ -76,14 +62,14 @@ bool GoplsCompletion::serving() {
 }
 
 bool GoplsCompletion::prepare(Snapshot& snapshot) {
-    snapshot.asked.document = host_.sendToHost(kNppmGetCurrentBufferId);
+    snapshot.asked.document = host_.sendToHost(NPPM_GETCURRENTBUFFERID);
     snapshot.asked.caret = host_.sendToMainView(SCI_GETCURRENTPOS);
     snapshot.path = host_.currentFilePath();
     if (snapshot.asked.caret < 0 || snapshot.path.empty()) return false;
-    const LRESULT length = host_.sendToMainView(kSciGetLength);
+    const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
     if (length < 0) return false;
     std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-    host_.sendToMainView(kSciGetText, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    host_.sendToMainView(SCI_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
     snapshot.text.assign(buffer.data(), static_cast<size_t>(length));
 
     const std::wstring root = workspaceRootFor(snapshot.path, fileExists);
@@ -106,14 +92,14 @@ bool GoplsCompletion::prepare(Snapshot& snapshot) {
 void GoplsCompletion::onNotification(const SCNotification& notification) {
     switch (notification.nmhdr.code) {
     case NPPN_READY:
-    case kNppnBufferActivated: {
+    case NPPN_BUFFERACTIVATED: {
         cancelPending();
         if (!serving() || !host_.isGoFile()) return;
         Snapshot snapshot;
         prepare(snapshot);  // started and sent; nothing is asked yet
         return;
     }
-    case kNppnFileBeforeClose: {
+    case NPPN_FILEBEFORECLOSE: {
         const auto sent = sentBuffers_.find(static_cast<intptr_t>(notification.nmhdr.idFrom));
         if (sent == sentBuffers_.end()) return;
         session_.close(sent->second);
@@ -189,13 +175,13 @@ bool GoplsCompletion::showCallTip() {
 }
 
 bool GoplsCompletion::stillFits(const AskedAt& asked) const {
-    const intptr_t document = host_.sendToHost(kNppmGetCurrentBufferId);
+    const intptr_t document = host_.sendToHost(NPPM_GETCURRENTBUFFERID);
     const intptr_t caret = host_.sendToMainView(SCI_GETCURRENTPOS);
     std::string typed;
     if (document == asked.document && caret > asked.caret && caret - asked.caret <= kMaxTypedAhead) {
         std::vector<char> buffer(static_cast<size_t>(caret - asked.caret) + 1, '\0');
-        TextRangeFull range{asked.caret, caret, buffer.data()};
-        host_.sendToMainView(kSciGetTextRangeFull, 0, reinterpret_cast<LPARAM>(&range));
+        Sci_TextRangeFull range{asked.caret, caret, buffer.data()};
+        host_.sendToMainView(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<LPARAM>(&range));
         typed.assign(buffer.data(), buffer.size() - 1);
     }
     return answerStillFits(asked, document, caret, typed);
@@ -218,6 +204,6 @@ void GoplsCompletion::showTip(const AskedAt& asked, intptr_t parenPosition, cons
     if (!signatureCallTip(answer.result, tip)) return;
     host_.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(parenPosition), reinterpret_cast<LPARAM>(tip.text.c_str()));
     if (tip.highlightEnd > tip.highlightStart) {
-        host_.sendToMainView(kSciCallTipSetHlt, tip.highlightStart, static_cast<LPARAM>(tip.highlightEnd));
+        host_.sendToMainView(SCI_CALLTIPSETHLT, tip.highlightStart, static_cast<LPARAM>(tip.highlightEnd));
     }
 }

@@ -1,5 +1,6 @@
 #include "gocmd/CommandDriver.h"
 
+#include "gocmd/CommandWait.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
 
@@ -19,12 +20,19 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
         return 0;
     }
     context.outputWindow.setText(command.commandLine());
+    context.outputWindow.setWorkingDirectory(context.hostData, command.directory());
     if (followUp != nullptr) followUp->beforeRun(host);
-    command.execute();  // what it ran into shows in the texts; the result code is not shown
-    if (command.hasStdout()) context.outputWindow.appendText(command.stdoutText());
+    // Standard output lands in the window as it comes; standard error follows once it has ended.
+    CommandWait wait(context.hostData.mainWindow, context.outputWindow, command.commandLine());
+    command.execute(&wait);  // what it ran into shows in the texts; the result code is not shown
+    if (command.hasStdout()) context.outputWindow.endOutput();
     if (command.hasStderr()) context.outputWindow.appendText(command.stderrText());
-    if (!command.hasStdout() && !command.hasStderr()) context.outputWindow.hideDialog();
+    if (wait.stopped()) context.outputWindow.appendText(L"stopped by the user");
+    if (!command.hasStdout() && !command.hasStderr() && !wait.stopped()) context.outputWindow.hideDialog();
+    // go fmt's reload comes before the running window gives the activation back, so the editor,
+    // looking at its files on disk then, finds them current.
     if (followUp != nullptr) followUp->afterRun(host, command);
+    wait.closeWindow();
     host.switchToFile(path);
     return 1;
 }

@@ -1,26 +1,68 @@
-// The parts of goCommand that touch the editor process: its environment and the child it starts.
+// The parts of goCommand that touch the editor process: the disk around the file, its environment
+// and the child it starts.
 #include "gocmd/CommandModel.h"
 
 #include "process/ProcessRunner.h"
+#include "process/UniqueHandle.h"
+#include "text/Text.h"
 
 #include <windows.h>
 
 #include <vector>
 
-bool goCommand::prepareEnvironment() {
-    if (!needsGopath()) return true;
-    constexpr DWORD kEnvVarUnits = 32767;
-    std::vector<wchar_t> buffer(kEnvVarUnits, L'\0');
-    if (GetEnvironmentVariableW(L"GOPATH", buffer.data(), kEnvVarUnits) != 0) return true;  // never replaced
-    return SetEnvironmentVariableW(L"GOPATH", gopath_.c_str()) != FALSE;
+namespace {
+
+bool holdsGoMod(const std::wstring& folder) {
+    const DWORD attributes = GetFileAttributesW((folder + L"\\go.mod").c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-int32_t goCommand::execute() {
+// The file's first bytes; a file that cannot be read gives none, and then has no build constraint.
+std::string fileHead(const std::wstring& path) {
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return std::string();
+    const UniqueHandle file(opened);
+    std::string head(kFileHeadBytes, '\0');
+    size_t got = 0;
+    DWORD read = 0;
+    while (got < head.size() &&
+           ReadFile(file.get(), &head[got], static_cast<DWORD>(head.size() - got), &read, nullptr) && read > 0) {
+        got += read;
+    }
+    head.resize(got);
+    return head;
+}
+
+}  // namespace
+
+bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePath) {
+    FileSurroundings around;
+    around.holdsGoMod = holdsGoMod;
+    around.go111module = readEnvVar(L"GO111MODULE");
+    if (runsProgram()) around.head = fileHead(filePath);  // only go run asks about the build constraint
+    return bindToFile(goExe, filePath, around);
+}
+
+bool goCommand::prepareEnvironment() {
+    childGopath_.clear();
+    if (mode() != GoMode::kGopath) return true;  // a module file never gets the editor's GOPATH set
+    const GopathPlan plan = planGopath(gopath(), readEnvVar(L"GOPATH"), runsProgram());
+    childGopath_ = plan.childGopath;
+    if (!plan.setEditorGopath) return true;
+    return SetEnvironmentVariableW(L"GOPATH", gopath().c_str()) != FALSE;
+}
+
+int32_t goCommand::execute(RunWatch* watch) {
     if (!prepareEnvironment()) return 0;
-    ProcessRunner runner(commandLine_, directory_);
+    ProcessRunner runner(commandLine(), directory());
+    if (!childGopath_.empty()) runner.setEnvironmentOverride(L"GOPATH", childGopath_);
+    if (watch != nullptr) watch->prepare(runner);
     if (!runner.start()) return 200;
+    if (watch != nullptr) watch->watch(runner);
     if (!runner.waitFor(INFINITE)) return 201;
     if (!runner.collectOutput()) return 203;
+    if (watch != nullptr) watch->finish(runner);
     exitCode_ = static_cast<int32_t>(runner.exitCode());
     stdoutText_ = runner.stdoutText();
     stderrText_ = runner.stderrText();

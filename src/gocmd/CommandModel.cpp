@@ -4,52 +4,19 @@
 
 goCommand::goCommand(std::wstring name, std::wstring args) : name_(std::move(name)), args_(std::move(args)) {}
 
-void goCommand::setFile(const std::wstring& filePath) {
-    // Nothing derived from a file bound before may survive a derivation that fails for this one.
-    gopath_.clear();
-    package_.clear();
-    commandLine_.clear();
+bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePath, const FileSurroundings& around) {
+    // Nothing derived from a file bound before may survive a binding that fails for this one.
     filePath_ = filePath;
-    directory_ = filePath;
-    const size_t slash = directory_.rfind(L'\\');
-    if (slash != std::wstring::npos) directory_.resize(slash);
-}
+    childGopath_.clear();
+    commandLine_.clear();
+    target_ = chooseCommandTarget(filePath, runsProgram(), around);
+    // go run of an empty path (an editor that gave none) still runs, as it always has.
+    if (target_.argument.empty() && !runsProgram()) return false;
 
-bool goCommand::derivePackage() {
-    // The first path component named exactly "src" splits the directory into the GOPATH tree
-    // before it and the package path behind it; both must be non-empty.
-    size_t start = 0;
-    while (start <= directory_.size()) {
-        size_t end = directory_.find(L'\\', start);
-        if (end == std::wstring::npos) end = directory_.size();
-        if (directory_.compare(start, end - start, L"src") == 0) {
-            // start - 1 is the separator in front of "src": the tree needs a unit before it.
-            if (start < 2 || end + 1 >= directory_.size()) return false;
-            gopath_ = directory_.substr(0, start - 1);
-            package_ = directory_.substr(end + 1);
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
-bool goCommand::composeCommandLine(const std::wstring& goExe, std::wstring target) {
-    quoteIfSpaced(target);
+    std::wstring argument = target_.argument;
+    quoteIfSpaced(argument);
     commandLine_ = goExe + L" ";
     if (!args_.empty()) commandLine_ += args_ + L" ";
-    commandLine_ += name_ + L" " + target;
+    commandLine_ += name_ + L" " + argument;
     return true;
-}
-
-bool goCommand::buildCommandLine(const std::wstring& goExe) {
-    if (!derivePackage()) return false;
-    return composeCommandLine(goExe, package_);
-}
-
-bool goRUN::buildCommandLine(const std::wstring& goExe) { return composeCommandLine(goExe, filePath()); }
-
-bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePath) {
-    setFile(filePath);
-    return buildCommandLine(goExe);
 }

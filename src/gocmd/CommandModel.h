@@ -1,30 +1,46 @@
 #pragma once
-// goCommand: one go sub-command bound to the current file; goRUN: "go run" on the file itself.
-// Deriving the directory, GOPATH tree and package and composing the command line is pure; only
-// prepareEnvironment and execute (CommandExecution.cpp) touch the process environment and start
-// the child. They are not virtual, so the pure part links without them.
+// goCommand: one go sub-command bound to the current file; goRUN: "go run" for the file's program.
+// Where the command acts (CommandTarget.h) and the command line are decided purely; looking at the
+// disk, preparing GOPATH and starting the child (CommandExecution.cpp) touch the process. Those are
+// not virtual, so the pure part links without them.
+
+#include "gocmd/CommandTarget.h"
 
 #include <cstdint>
 #include <string>
+
+class ProcessRunner;
+
+// How the editor's thread lives through a run it watches (a go command from the menu): the runner is
+// handed over before its start (to put the child in a job and have standard output as it comes),
+// while the child runs (watch returns once it has ended, on its own or stopped), and after its
+// output was collected (the last piece).
+class RunWatch {
+public:
+    virtual ~RunWatch() = default;
+    virtual void prepare(ProcessRunner& runner) = 0;
+    virtual void watch(ProcessRunner& runner) = 0;
+    virtual void finish(ProcessRunner& runner) = 0;
+};
 
 class goCommand {
 public:
     goCommand(std::wstring name, std::wstring args);
     virtual ~goCommand() = default;
 
-    virtual bool buildCommandLine(const std::wstring& goExe);
-    // Whether prepareEnvironment makes sure GOPATH is set.
-    virtual bool needsGopath() const { return true; }
-    bool prepareEnvironment();
-
-    void setFile(const std::wstring& filePath);
-    bool derivePackage();
-    bool composeCommandLine(const std::wstring& goExe, std::wstring target);
+    // Binds to the file as the disk and the editor's environment around it say: false, with an
+    // empty command line, when there is nothing to act on.
     bool bindToFile(const std::wstring& goExe, const std::wstring& filePath);
+    // The same with the surroundings given, which is the whole of the decision.
+    bool bindToFile(const std::wstring& goExe, const std::wstring& filePath, const FileSurroundings& around);
+
+    // Readies GOPATH for a GOPATH-mode run: the editor's when unset, or the child's alone when the
+    // editor's holds another tree. False when the editor's could not be set.
+    bool prepareEnvironment();
 
     // 0 when GOPATH could not be prepared, 200 start failed, 201 wait failed, 203 collect failed,
     // otherwise the child's exit code.
-    int32_t execute();
+    int32_t execute(RunWatch* watch = nullptr);
 
     int32_t exitCode() const { return exitCode_; }
     std::wstring commandLine() const { return commandLine_; }
@@ -34,9 +50,16 @@ public:
     bool hasStderr() const { return !stderrText_.empty(); }
 
     const std::wstring& filePath() const { return filePath_; }
-    const std::wstring& directory() const { return directory_; }
-    const std::wstring& gopath() const { return gopath_; }
-    const std::wstring& package() const { return package_; }
+    const std::wstring& directory() const { return target_.directory; }
+    const std::wstring& gopath() const { return target_.tree; }
+    const std::wstring& package() const { return target_.package; }
+    const CommandTarget& target() const { return target_; }
+    GoMode mode() const { return target_.mode; }
+    // The GOPATH the child alone gets (set by prepareEnvironment), empty when it inherits the editor's.
+    const std::wstring& childGopath() const { return childGopath_; }
+
+protected:
+    virtual bool runsProgram() const { return false; }
 
 private:
     // -1 until a run completes, so nothing that follows a successful run (the go fmt reload)
@@ -45,9 +68,8 @@ private:
     std::wstring name_;
     std::wstring args_;
     std::wstring filePath_;
-    std::wstring directory_;
-    std::wstring gopath_;
-    std::wstring package_;
+    CommandTarget target_;
+    std::wstring childGopath_;
     std::wstring commandLine_;
     std::wstring stdoutText_;
     std::wstring stderrText_;
@@ -56,6 +78,7 @@ private:
 class goRUN : public goCommand {
 public:
     goRUN() : goCommand(L"run", L"") {}
-    bool buildCommandLine(const std::wstring& goExe) override;
-    bool needsGopath() const override { return false; }  // go run leaves GOPATH alone
+
+protected:
+    bool runsProgram() const override { return true; }
 };

@@ -104,13 +104,13 @@ static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleNam
 // Notifications.
 constexpr UINT NPPN_READY = 1001;
 constexpr UINT NPPN_SHUTDOWN = 1009;
+constexpr UINT NPPN_FILEBEFORECLOSE = 1003;
+constexpr UINT NPPN_BUFFERACTIVATED = 1010;
 constexpr UINT SCN_CHARADDED = 2001;
 constexpr UINT SCN_UPDATEUI = 2007;
 constexpr UINT SCN_MODIFIED = 2008;
 constexpr UINT SCN_DWELLSTART = 2016;
 constexpr UINT SCN_DWELLEND = 2017;
-constexpr UINT NPPN_FILEBEFORECLOSE = 1003;
-constexpr UINT NPPN_BUFFERACTIVATED = 1010;
 // SCN_MODIFIED's modificationType: text was inserted or deleted (other bits: other changes).
 constexpr int SC_MOD_INSERTTEXT = 0x1;
 constexpr int SC_MOD_DELETETEXT = 0x2;
@@ -146,20 +146,21 @@ constexpr WPARAM MODELESSDIALOGREMOVE = 1;
 constexpr UINT DWS_DF_CONT_RIGHT = 0x10000000;
 
 // Editing-view messages (to the main view).
+constexpr UINT SCI_GETLENGTH = 2006;
 constexpr UINT SCI_GETCURRENTPOS = 2008;
+constexpr UINT SCI_GOTOPOS = 2025;
 constexpr UINT SCI_GETCURLINE = 2027;
 constexpr UINT SCI_AUTOCSHOW = 2100;
 constexpr UINT SCI_AUTOCSETSEPARATOR = 2106;
 constexpr UINT SCI_GETTEXTRANGEFULL = 2039;
-constexpr UINT SCI_CALLTIPSHOW = 2200;
-constexpr UINT SCI_CALLTIPCANCEL = 2201;
-constexpr UINT SCI_GETLENGTH = 2006;
-constexpr UINT SCI_GETTEXT = 2182;
-constexpr UINT SCI_GOTOPOS = 2025;
 constexpr UINT SCI_GETLINE = 2153;
 constexpr UINT SCI_LINEFROMPOSITION = 2166;
 constexpr UINT SCI_POSITIONFROMLINE = 2167;
 constexpr UINT SCI_SCROLLCARET = 2169;
+constexpr UINT SCI_GETTEXT = 2182;
+constexpr UINT SCI_CALLTIPSHOW = 2200;
+constexpr UINT SCI_CALLTIPSETHLT = 2204;
+constexpr UINT SCI_CALLTIPCANCEL = 2201;
 constexpr UINT SCI_ENSUREVISIBLE = 2232;
 constexpr UINT SCI_SETMOUSEDWELLTIME = 2264;
 constexpr UINT SCI_INDICSETSTYLE = 2080;

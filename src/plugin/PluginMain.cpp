@@ -27,6 +27,7 @@ std::wstring goExePath;
 bool goAvailable = false;
 NppData hostData = {};
 bool toolchainDiscovered = false;
+bool goCommandRunning = false;  // a go command waits for its child on the editor's thread
 
 constexpr wchar_t kPluginName[] = L"Kelto";
 
@@ -42,14 +43,18 @@ GoCommandContext goContext() {
 // Menu command handlers: the editor calls them with no arguments; they forward with the state.
 template <void (*command)(const GoCommandContext&)>
 void goHandler() noexcept {
+    if (goCommandRunning) return;
+    goCommandRunning = true;
     try {
         command(goContext());
     } catch (...) {
     }
+    goCommandRunning = false;
 }
 
 template <void (*command)(goCompleter*, const NppData&)>
 void completionHandler() noexcept {
+    if (goCommandRunning) return;
     try {
         command(completionEngine.get(), hostData);
     } catch (...) {
@@ -57,6 +62,7 @@ void completionHandler() noexcept {
 }
 
 void goToDefinitionHandler() noexcept {
+    if (goCommandRunning) return;
     try {
         goToDefinitionCommand(languageFeatures.get(), hostData);
     } catch (...) {
@@ -64,6 +70,7 @@ void goToDefinitionHandler() noexcept {
 }
 
 void showOutputHandler() noexcept {
+    if (goCommandRunning) return;
     try {
         outputWindow.showDialog(hostData.mainWindow, kShowOutputCommandIndex);
     } catch (...) {
@@ -105,6 +112,9 @@ void onSetInfo(const NppData& data) {
 
 void onNotification(SCNotification* notification) {
     if (notification == nullptr) return;
+    // While a go command runs, the editor's thread dispatches messages in its wait: nothing of the
+    // plugin starts again from a notification (shutdown, which must be seen, aside).
+    if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) return;
     // The language features first: a keystroke closes their tip before completion shows its own.
     if (languageFeatures) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;

@@ -32,7 +32,7 @@ std::wstring ByteBlocks::decodeUtf8() const {
     size_t total = 0;
     for (const Block& block : blocks_) total += block.used;
     std::wstring text;
-    text.reserve(total + 64);  // UTF-8 never gives more units than bytes; 64 for what the decoder holds back
+    text.reserve(total + 3);  // UTF-8 never gives more units than bytes; 3 for the decoder's scratch end
     Utf8StreamDecoder decoder;
     for (const Block& block : blocks_) decoder.append(block.bytes.get(), block.used, text);
     decoder.finish(text);

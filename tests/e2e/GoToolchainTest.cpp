@@ -28,6 +28,8 @@ protected:
         gopath = editor.makeTempDirectory(L"e2e") + L"\\go";
         ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\gopath", gopath));
         example = gopath + L"\\src\\example";
+        // In module mode the plugin never sets GOPATH; set here, it is where go install puts programs.
+        if (mode == L"modules") env.set(L"GOPATH", gopath);
         ASSERT_TRUE(editor.load());
         editor.setInfo();
         editor.ready();
@@ -64,7 +66,9 @@ TEST_P(GoToolchainTest, TestPrintsTheCommandLineAndAnOkLine) {
     editor.runCommand(kTest);
     const std::wstring text = editor.outputText();
     const std::wstring goExe = programDirectory() + L"\\go\\goroot\\bin\\go.exe";
-    EXPECT_EQ(text.find(goExe + L" test example\\hello\r\n"), 0u) << narrow(text);
+    // Each package has its go.mod: in module mode the command acts on the folder's package.
+    const std::wstring target = std::wstring(GetParam()) == L"modules" ? L"." : L"example\\hello";
+    EXPECT_EQ(text.find(goExe + L" test " + target + L"\r\n"), 0u) << narrow(text);
     EXPECT_NE(text.find(L"ok  \texample/hello"), std::wstring::npos) << narrow(text);
     EXPECT_TRUE(editor.outputShown());
 }

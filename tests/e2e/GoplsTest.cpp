@@ -6,6 +6,7 @@
 #include "EnvironmentGuard.h"
 #include "StandInEditor.h"
 #include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -90,8 +91,8 @@ TEST_F(GoplsEndToEndTest, ModuleListsTipsMethodsOfOtherFilesAndNonAsciiLines) {
     const LoggedMessage tip = editor.messages(SCI_CALLTIPSHOW).back();
     EXPECT_NE(tip.bytes.find("Println("), std::string::npos) << tip.bytes;
     EXPECT_EQ(static_cast<intptr_t>(tip.wParam), editor.current().caret - 1);
-    ASSERT_EQ(editor.messages(StandInEditor::kSciCallTipSetHlt).size(), 1u);
-    const LoggedMessage highlight = editor.messages(StandInEditor::kSciCallTipSetHlt).back();
+    ASSERT_EQ(editor.messages(SCI_CALLTIPSETHLT).size(), 1u);
+    const LoggedMessage highlight = editor.messages(SCI_CALLTIPSETHLT).back();
     ASSERT_LT(highlight.wParam, static_cast<WPARAM>(highlight.lParam));
     ASSERT_LE(static_cast<size_t>(highlight.lParam), tip.bytes.size());
     EXPECT_EQ(tip.bytes.substr(highlight.wParam, static_cast<size_t>(highlight.lParam) - highlight.wParam), "a ...any");

@@ -17,10 +17,7 @@ protected:
         goExe = goBin + L"\\go.exe";
         env.set(L"GOBIN", goBin);
         env.unset(L"GOPATH");
-        for (const wchar_t* name : {L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR", L"KELTO_FAKE_EXIT",
-                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS",
-                                    L"KELTO_FAKE_REWRITE"})
-            env.unset(name);
+        clearFakeToolScript(env);
         root = editor.makeTempDirectory(L"gocmd");
         logPath = root + L"\\fake.log";
         env.set(L"KELTO_FAKE_LOG", logPath);
@@ -76,7 +73,7 @@ TEST_F(GoCommandsTest, TestShowsCommandLineThenStdoutThenStderr) {
 }
 
 TEST_F(GoCommandsTest, EveryGoCommandRunsItsOwnCommandLine) {
-    env.set(L"GOPATH", L"D:\\elsewhere");  // set already: left as it is
+    env.set(L"GOPATH", L"D:\\elsewhere");  // set already: left as it is, the child gets the file's tree first
     editor.addDocument(mainGo, "package main\n");
     for (int command : {kTest, kInstall, kRun, kFmt}) editor.runCommand(command);
     const auto log = runs();
@@ -87,7 +84,7 @@ TEST_F(GoCommandsTest, EveryGoCommandRunsItsOwnCommandLine) {
     EXPECT_EQ(log[3].commandLine, goExe + L" fmt example\\hello");
     for (const auto& run : log) {
         EXPECT_EQ(run.currentDirectory, packageDir);
-        EXPECT_EQ(run.gopath, L"D:\\elsewhere");
+        EXPECT_EQ(run.gopath, gopath + L";D:\\elsewhere");
     }
     // One window, registered once, shown for every command.
     EXPECT_EQ(editor.count(NPPM_DMMREGASDCKDLG), 1);

@@ -62,14 +62,14 @@ TEST_F(GoplsFaultsTest, StartedEarlySentInFullAnsweredAfterTheKeystroke) {
     // The call tip, with its parameter highlighted, at the call's "(".
     editor.clearLog();
     editor.type("Println(");
-    ASSERT_TRUE(editor.pumpUntil([&] { return editor.count(StandInEditor::kSciCallTipSetHlt) == 1; }, kBound));
+    ASSERT_TRUE(editor.pumpUntil([&] { return editor.count(SCI_CALLTIPSETHLT) == 1; }, kBound));
     ASSERT_EQ(tips().size(), 1u);
     EXPECT_EQ(tips()[0].bytes, "Println(a ...any) (n int, err error)");
     EXPECT_EQ(static_cast<intptr_t>(tips()[0].wParam), editor.current().caret - 1);
-    const LoggedMessage highlight = editor.messages(StandInEditor::kSciCallTipSetHlt)[0];
+    const LoggedMessage highlight = editor.messages(SCI_CALLTIPSETHLT)[0];
     EXPECT_EQ(highlight.wParam, 8u);
     EXPECT_EQ(highlight.lParam, 16);
-    EXPECT_LT(editor.lastIndex(SCI_CALLTIPSHOW), editor.lastIndex(StandInEditor::kSciCallTipSetHlt));
+    EXPECT_LT(editor.lastIndex(SCI_CALLTIPSHOW), editor.lastIndex(SCI_CALLTIPSETHLT));
 
     // A file of another module becomes a further root; closing a document is told.
     const std::wstring other = work + L"\\modb";

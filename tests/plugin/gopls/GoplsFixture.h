@@ -7,6 +7,7 @@
 #include "FakeToolLog.h"
 #include "StandInEditor.h"
 #include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -53,10 +53,7 @@ protected:
 
     // Every KELTO_FAKE_* variable but the log unset: the fakes print nothing and exit with 0.
     void resetFake() {
-        for (const wchar_t* name : {L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_STDERR", L"KELTO_FAKE_EXIT",
-                                    L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_STDOUT_FILE", L"KELTO_FAKE_GRANDCHILD_MS",
-                                    L"KELTO_FAKE_REWRITE"})
-            env.unset(name);
+        clearFakeToolScript(env);
     }
 
     // The fake gocode answers with the bytes of this file.

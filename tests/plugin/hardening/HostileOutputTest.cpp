@@ -83,8 +83,9 @@ TEST_F(HostileOutputTest, GocodeAnswersOfFiftyMiB) {
     expectCompletionWorks();
 }
 
-// go commands have no time limit: 50 MiB of go output is read in full, and the window shows as
-// much of it as its edit control holds (its text limit is the system's default).
+// go commands have no time limit: 50 MiB of go output is read in full. The window shows the first
+// 8 Mi units of standard output (an edit control slows down far before its limit), then a line that
+// says how much it left out, then standard error whole.
 TEST_F(HostileOutputTest, GoOutputOfFiftyMiB) {
     std::string printed;
     printed.reserve(kFiftyMiB + 64);
@@ -100,13 +101,21 @@ TEST_F(HostileOutputTest, GoOutputOfFiftyMiB) {
     std::printf("go test printing 50 MiB took %.1f s\n", static_cast<double>(GetTickCount64() - started) / 1000.0);
     ASSERT_TRUE(editor.outputShown());
     const std::wstring text = editor.outputText();
-    const size_t limit = static_cast<size_t>(
-        SendMessageW(GetDlgItem(editor.dockedWindow(), 2501), EM_GETLIMITTEXT, 0, 0));
+
+    constexpr size_t kShown = size_t{8} << 20;
     std::wstring expected = goExe + L" test example\\hello\r\n";
-    for (int line = 0; expected.size() < limit + 16; ++line) expected += L"line " + std::to_wstring(line) + L"\r\n";
-    expected.resize(limit);
-    EXPECT_EQ(text.size(), limit);
-    EXPECT_TRUE(text == expected) << "the window holds the start of the output, " << text.size() << " units";
+    expected.reserve(2 * kShown);
+    for (size_t i = 0; i < kShown; ++i) {
+        if (printed[i] == '\n') expected += L'\r';
+        expected += static_cast<wchar_t>(printed[i]);
+    }
+    expected += L"\r\n[the output window shows the first " + std::to_wstring(kShown) +
+                L" characters of standard output; " + std::to_wstring(printed.size() - kShown) +
+                L" more were left out]\r\n";
+    expected += L"stderr follows\r\n\r\n";
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << "the first 8 Mi units, the note, standard error; " << text.size()
+                                  << " units shown";
     expectGoTestWorks();
 }
 

@@ -1,5 +1,6 @@
-// goCommand and goRUN bound to a file, natively: directory, GOPATH tree, package and command line,
-// including texts with surrogate units and a command bound twice.
+// goCommand and goRUN bound to a file with no go.mod above it (the GOPATH rules), natively:
+// directory, GOPATH tree, package and command line, including texts with surrogate units and a
+// command bound twice. Module mode and the choice between the two: CommandTargetTest.cpp.
 
 #include "gocmd/CommandModel.h"
 
@@ -11,6 +12,7 @@
 namespace {
 
 const std::wstring kGoExe = L"C:\\Go\\bin\\go.exe";
+const FileSurroundings kNoModule{};
 const std::wstring kPair{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};  // U+1F600 in UTF-16
 
 std::unique_ptr<goCommand> makeCommand(const std::wstring& name) {
@@ -29,7 +31,8 @@ struct BindCase {
 const BindCase kCases[] = {
     {"package below src", L"C:\\work\\go\\src\\example\\hello\\main.go", L"test", true,
      L"C:\\work\\go\\src\\example\\hello", L"C:\\work\\go", L"example\\hello", kGoExe + L" test example\\hello"},
-    {"run takes the file", L"C:\\work\\go\\src\\a\\main.go", L"run", true, L"C:\\work\\go\\src\\a", L"", L"",
+    {"run takes the file, the tree is known", L"C:\\work\\go\\src\\a\\main.go", L"run", true, L"C:\\work\\go\\src\\a",
+     L"C:\\work\\go", L"a",
      kGoExe + L" run C:\\work\\go\\src\\a\\main.go"},
     {"blank in the package", L"C:\\My Go\\src\\my pkg\\x.go", L"fmt", true, L"C:\\My Go\\src\\my pkg", L"C:\\My Go",
      L"my pkg", kGoExe + L" fmt \"my pkg\""},
@@ -51,12 +54,13 @@ const BindCase kCases[] = {
     {"no backslash, run", L"main.go", L"run", true, L"main.go", L"", L"", kGoExe + L" run main.go"},
     {"blank in the file, run", L"C:\\My Go\\a.go", L"run", true, L"C:\\My Go", L"", L"",
      kGoExe + L" run \"C:\\My Go\\a.go\""},
+    {"an empty path, run still runs", L"", L"run", true, L"", L"", L"", kGoExe + L" run "},
 };
 
 TEST(BindToFile, DirectoryTreePackageAndCommandLine) {
     for (const BindCase& c : kCases) {
         auto command = makeCommand(c.command);
-        EXPECT_EQ(command->bindToFile(kGoExe, c.file), c.bound) << c.label;
+        EXPECT_EQ(command->bindToFile(kGoExe, c.file, kNoModule), c.bound) << c.label;
         EXPECT_EQ(command->directory(), c.directory) << c.label;
         EXPECT_EQ(command->gopath(), c.gopath) << c.label;
         EXPECT_EQ(command->package(), c.package) << c.label;
@@ -70,8 +74,8 @@ TEST(BindToFile, RebindingGivesWhatAFreshCommandGives) {
         for (const BindCase& c : kCases) {
             if (earlier.command != c.command && (earlier.command == L"run" || c.command == L"run")) continue;
             auto command = makeCommand(c.command);
-            command->bindToFile(kGoExe, earlier.file);
-            EXPECT_EQ(command->bindToFile(kGoExe, c.file), c.bound) << earlier.label << " then " << c.label;
+            command->bindToFile(kGoExe, earlier.file, kNoModule);
+            EXPECT_EQ(command->bindToFile(kGoExe, c.file, kNoModule), c.bound) << earlier.label << " then " << c.label;
             EXPECT_EQ(command->gopath(), c.gopath) << earlier.label << " then " << c.label;
             EXPECT_EQ(command->package(), c.package) << earlier.label << " then " << c.label;
             EXPECT_EQ(command->commandLine(), c.commandLine) << earlier.label << " then " << c.label;
@@ -81,10 +85,10 @@ TEST(BindToFile, RebindingGivesWhatAFreshCommandGives) {
 
 TEST(ComposeCommandLine, ArgumentsBetweenExecutableAndSubCommand) {
     goCommand command(L"test", L"-v");
-    ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\a.go"));
+    ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\a.go", kNoModule));
     EXPECT_EQ(command.commandLine(), kGoExe + L" -v test p");
     goCommand quoted(L"fmt", L"");
-    ASSERT_TRUE(quoted.bindToFile(L"\"C:\\Program Files\\Go\\bin\\go.exe\"", L"C:\\g\\src\\p\\a.go"));
+    ASSERT_TRUE(quoted.bindToFile(L"\"C:\\Program Files\\Go\\bin\\go.exe\"", L"C:\\g\\src\\p\\a.go", kNoModule));
     EXPECT_EQ(quoted.commandLine(), L"\"C:\\Program Files\\Go\\bin\\go.exe\" fmt p");
 }
 

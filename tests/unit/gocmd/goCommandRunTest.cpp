@@ -1,9 +1,12 @@
-// goCommand and goRUN acting on the editor process: GOPATH and starting the child.
+// goCommand and goRUN acting on the editor process: what they find on disk, GOPATH and starting the child.
 #include "EnvironmentGuard.h"
+#include "TestFiles.h"
 #include "gocmd/CommandModel.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <string>
 
 namespace {
 
@@ -30,6 +33,11 @@ TEST_F(GopathTest, SetOnlyWhenUnsetOrEmptyAndNeverReplaced) {
     env.set(L"GOPATH", L"D:\\other");
     EXPECT_TRUE(command.prepareEnvironment());
     EXPECT_EQ(gopath(), L"D:\\other");
+    EXPECT_EQ(command.childGopath(), L"C:\\work\\go;D:\\other") << "the child alone gets the file's tree first";
+
+    env.set(L"GOPATH", L"D:\\other;C:\\work\\go");
+    EXPECT_TRUE(command.prepareEnvironment());
+    EXPECT_EQ(command.childGopath(), L"") << "the tree is an entry already";
 }
 
 TEST_F(GopathTest, GoRunNeverTouchesGopath) {
@@ -38,6 +46,39 @@ TEST_F(GopathTest, GoRunNeverTouchesGopath) {
     env.unset(L"GOPATH");
     EXPECT_TRUE(command.prepareEnvironment());
     EXPECT_EQ(gopath(), L"<unset>");
+    EXPECT_EQ(command.childGopath(), L"");
+}
+
+TEST_F(GopathTest, ModuleFoundOnDiskAndItsFileNeverGetsGopath) {
+    // A module: go.mod, main.go, a sub-package, and gen.go, a generator the build leaves out.
+    const std::wstring root = makeTemporaryDirectory(L"module");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(makeDirectories(root + L"\\sub"));
+    ASSERT_TRUE(writeFileBytes(root + L"\\go.mod", "module example.com/shop\n"));
+    ASSERT_TRUE(writeFileBytes(root + L"\\main.go", "package main\n\nfunc main() {}\n"));
+    ASSERT_TRUE(writeFileBytes(root + L"\\gen.go", "// Writes the table.\n\n//go:build ignore\n\npackage main\n"));
+    ASSERT_TRUE(writeFileBytes(root + L"\\sub\\sub.go", "package sub\n"));
+    env.unset(L"GO111MODULE");
+    env.unset(L"GOPATH");
+
+    goCommand test(L"test", L"");
+    EXPECT_TRUE(test.bindToFile(kGoExe, root + L"\\sub\\sub.go"));
+    EXPECT_EQ(test.mode(), GoMode::kModule);
+    EXPECT_EQ(test.target().moduleRoot, root) << "go.mod is found in a parent folder";
+    EXPECT_EQ(test.commandLine(), kGoExe + L" test .");
+    EXPECT_TRUE(test.prepareEnvironment());
+    EXPECT_EQ(gopath(), L"<unset>");
+    EXPECT_EQ(test.childGopath(), L"");
+
+    goRUN run;
+    EXPECT_TRUE(run.bindToFile(kGoExe, root + L"\\main.go"));
+    EXPECT_EQ(run.commandLine(), kGoExe + L" run .");
+    EXPECT_TRUE(run.bindToFile(kGoExe, root + L"\\gen.go"));
+    EXPECT_EQ(run.commandLine(), kGoExe + L" run " + root + L"\\gen.go") << "the file's first bytes were read";
+
+    env.set(L"GO111MODULE", L"off");
+    EXPECT_FALSE(test.bindToFile(kGoExe, root + L"\\sub\\sub.go")) << "no module, and no src folder";
+    removeDirectoryTree(root);
 }
 
 TEST_F(GopathTest, ExecuteReportsAChildThatCannotStart) {

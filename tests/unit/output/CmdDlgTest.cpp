@@ -188,6 +188,45 @@ TEST_F(CmdDlgTest, SetAndAppendTextConvertLineEnds) {
     EXPECT_TRUE(hostLog.empty());
 }
 
+// The system's default limit (30,000 characters) cut long outputs silently; the window takes more
+// than the most it is ever given.
+TEST_F(CmdDlgTest, EditControlTakesLongTexts) {
+    shown();
+    EXPECT_GE(static_cast<std::size_t>(SendMessageW(edit(), EM_GETLIMITTEXT, 0, 0)), 4 * kShownOutputUnits);
+    std::wstring text;
+    for (int line = 0; text.size() < 200000; ++line) text += L"line " + std::to_wstring(line) + L"\n";
+    dialog_->setText(L"go.exe test example");
+    dialog_->appendOutput(text);
+    dialog_->appendText(L"FAIL");
+    std::wstring expected = text;
+    convertLineEnds(expected);
+    EXPECT_TRUE(windowText(edit()) == L"go.exe test example\r\n" + expected + L"FAIL\r\n")
+        << windowText(edit()).size() << " units shown";
+}
+
+// Standard output in pieces as it arrives gives the text the whole of it gives: LF becomes CR LF
+// within and across pieces, the first NUL ends it, and endOutput ends it with one line end.
+TEST_F(CmdDlgTest, StandardOutputInPiecesIsOneText) {
+    shown();
+    const std::wstring nul(1, L'\0');
+    const std::vector<std::wstring> pieces = {L"ok\n", L"a", L"b\r", L"\n\n", L"c" + nul + L"hidden", L"\nalso hidden"};
+    const std::wstring shownText = L"go.exe run main.go\r\nok\r\nab\r\r\n\r\nc\r\nerr\r\n\r\n";
+
+    dialog_->setText(L"go.exe run main.go");
+    for (const std::wstring& piece : pieces) dialog_->appendOutputPiece(piece);
+    dialog_->endOutput();
+    dialog_->appendText(L"err\n");
+    EXPECT_EQ(windowText(edit()), shownText);
+
+    // The next command starts afresh (the NUL is forgotten); the whole output at once is the same.
+    std::wstring whole;
+    for (const std::wstring& piece : pieces) whole += piece;
+    dialog_->setText(L"go.exe run main.go");
+    dialog_->appendOutput(whole);
+    dialog_->appendText(L"err\n");
+    EXPECT_EQ(windowText(edit()), shownText);
+}
+
 TEST_F(CmdDlgTest, WindowsAreMadeFromTheDialogResource) {
     HWND self = shown();
     EXPECT_EQ(windowText(self), L"go cmd output");

@@ -41,6 +41,7 @@ TEST(FakeTool, RecordsEachRunAndDoesWhatItsEnvironmentSays) {
         EnvironmentGuard variables;
         variables.set(L"KELTO_FAKE_LOG", log);
         variables.set(L"GOPATH", L"C:\\go path \u00E9");
+        variables.set(L"GO111MODULE", L"off");
         variables.set(L"KELTO_FAKE_STDOUT", L"one\\ntwo\\tthree\\\\four\\q");
         variables.set(L"KELTO_FAKE_STDERR", L"bad \u00E9\\r\\n");
         variables.set(L"KELTO_FAKE_EXIT", L"7");
@@ -59,6 +60,7 @@ TEST(FakeTool, RecordsEachRunAndDoesWhatItsEnvironmentSays) {
     {
         EnvironmentGuard variables;
         variables.unset(L"GOPATH");
+        variables.unset(L"GO111MODULE");
         variables.set(L"KELTO_FAKE_LOG", log);
         variables.set(L"KELTO_FAKE_STDOUT_FILE", answer);
         variables.set(L"KELTO_FAKE_STDOUT", L"not printed");
@@ -83,9 +85,11 @@ TEST(FakeTool, RecordsEachRunAndDoesWhatItsEnvironmentSays) {
     EXPECT_EQ(records[0].commandLine, goLine);
     EXPECT_EQ(records[0].currentDirectory, goDirectory);
     EXPECT_EQ(records[0].gopath, L"C:\\go path \u00E9");
+    EXPECT_EQ(records[0].go111module, L"off");
     EXPECT_EQ(records[1].commandLine, gocodeLine);
     EXPECT_EQ(records[1].currentDirectory, L"C:\\");
     EXPECT_EQ(records[1].gopath, L"");
+    EXPECT_EQ(records[1].go111module, L"");
     EXPECT_TRUE(readFakeToolLog(directory + L"\\no-such.log").empty());
     DeleteFileW(log.c_str());
     DeleteFileW(answer.c_str());

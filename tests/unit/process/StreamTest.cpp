@@ -148,9 +148,9 @@ TEST(Utf8StreamDecoder, HeldBytesCompleteOrEndAsTheWholeStreamSays) {
     EXPECT_NE(text.size(), 2u);  // the unfinished sequence is not dropped
 }
 
-TEST(Utf8StreamDecoder, OnePieceLargerThanAConversionSliceSplitsNoCharacter) {
+TEST(Utf8StreamDecoder, OnePieceOfMebibytesDecodesWhole) {
     std::string bytes;
-    for (int i = 0; i < 1200000; ++i) bytes += "\xE2\x82\xAC";  // 3-byte units across every slice
+    for (int i = 0; i < 1200000; ++i) bytes += "\xE2\x82\xAC";
     bytes += "\xF0\x9F\x98\x80";
     const std::wstring text = decodeInPieces(bytes, {});
     EXPECT_TRUE(sameText(text, std::wstring(1200000, L'\u20AC') + L"\U0001F600"));

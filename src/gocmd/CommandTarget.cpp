@@ -1,0 +1,193 @@
+#include "gocmd/CommandTarget.h"
+
+namespace {
+
+// The length of the part of a folder that names its volume: "C:", "\\server\share", "\\?\C:".
+size_t volumeRootLength(const std::wstring& folder) {
+    size_t start = 0;
+    if (folder.compare(0, 4, L"\\\\?\\") == 0) {
+        start = 4;
+        if (folder.compare(start, 4, L"UNC\\") != 0) return folder.size() >= start + 2 && folder[start + 1] == L':'
+                                                              ? start + 2 : start;
+        start += 4;
+    } else if (folder.compare(0, 2, L"\\\\") == 0) {
+        start = 2;
+    } else {
+        return folder.size() >= 2 && folder[1] == L':' ? 2 : 0;
+    }
+    // A share: the server, a backslash, the share name.
+    const size_t server = folder.find(L'\\', start);
+    if (server == std::wstring::npos) return folder.size();
+    const size_t share = folder.find(L'\\', server + 1);
+    return share == std::wstring::npos ? folder.size() : share;
+}
+
+void dropTrailingBackslashes(std::wstring& folder, size_t keep) {
+    while (folder.size() > keep && folder.back() == L'\\') folder.pop_back();
+}
+
+std::string_view trimmed(std::string_view text) {
+    const char* const blanks = " \t\r\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return std::string_view();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A whole-line comment that keeps the file out of every build: "//go:build ignore", or a
+// "// +build" line whose only option is "ignore".
+bool isIgnoreLine(std::string_view line) {
+    if (startsWith(line, "//go:build")) {
+        const std::string_view rest = line.substr(10);
+        return !rest.empty() && (rest[0] == ' ' || rest[0] == '\t') && trimmed(rest) == "ignore";
+    }
+    const std::string_view comment = trimmed(line.substr(2));
+    if (!startsWith(comment, "+build")) return false;
+    const std::string_view rest = comment.substr(6);
+    return !rest.empty() && (rest[0] == ' ' || rest[0] == '\t') && trimmed(rest) == "ignore";
+}
+
+wchar_t asciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool sameFolder(std::wstring_view a, std::wstring_view b) {
+    while (!a.empty() && a.back() == L'\\') a.remove_suffix(1);
+    while (!b.empty() && b.back() == L'\\') b.remove_suffix(1);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring folderOf(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(0, slash);
+}
+
+std::vector<std::wstring> enclosingFolders(const std::wstring& folder) {
+    std::vector<std::wstring> folders;
+    const size_t root = volumeRootLength(folder);
+    std::wstring current = folder;
+    dropTrailingBackslashes(current, root);
+    if (current.empty()) return folders;
+    folders.push_back(current);
+    while (current.size() > root) {
+        const size_t slash = current.rfind(L'\\');
+        if (slash == std::wstring::npos || slash < root) break;
+        current.resize(slash);
+        dropTrailingBackslashes(current, root);
+        if (current.empty()) break;  // a path such as \a\b has no volume to stop at
+        folders.push_back(current);
+    }
+    return folders;
+}
+
+bool splitAtSrc(const std::wstring& folder, std::wstring& tree, std::wstring& package) {
+    tree.clear();
+    package.clear();
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t end = folder.find(L'\\', start);
+        if (end == std::wstring::npos) end = folder.size();
+        if (folder.compare(start, end - start, L"src") == 0) {
+            // start - 1 is the separator in front of "src": the tree needs a unit before it.
+            if (start < 2 || end + 1 >= folder.size()) return false;
+            tree = folder.substr(0, start - 1);
+            package = folder.substr(end + 1);
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool excludedByIgnoreConstraint(std::string_view head) {
+    if (startsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);  // a UTF-8 byte order mark
+    bool inBlockComment = false;
+    while (!head.empty()) {
+        const size_t newline = head.find('\n');
+        std::string_view line = trimmed(head.substr(0, newline));
+        head = newline == std::string_view::npos ? std::string_view() : head.substr(newline + 1);
+        bool wholeLine = true;  // a constraint counts only as a line of its own
+        while (!line.empty()) {
+            if (inBlockComment) {
+                const size_t close = line.find("*/");
+                if (close == std::string_view::npos) break;
+                inBlockComment = false;
+                line = trimmed(line.substr(close + 2));
+                wholeLine = false;
+            } else if (startsWith(line, "//")) {
+                if (wholeLine && isIgnoreLine(line)) return true;
+                break;
+            } else if (startsWith(line, "/*")) {
+                inBlockComment = true;
+                line = line.substr(2);
+            } else {
+                return false;  // the package clause, or anything else that ends the header
+            }
+        }
+    }
+    return false;
+}
+
+bool gopathListHoldsTree(std::wstring_view gopathList, std::wstring_view tree) {
+    // Entries are split at ';' outside double quotes, and the quotes dropped, as the go command does.
+    std::wstring entry;
+    bool quoted = false;
+    for (size_t i = 0; i <= gopathList.size(); ++i) {
+        if (i == gopathList.size() || (gopathList[i] == L';' && !quoted)) {
+            if (!entry.empty() && sameFolder(entry, tree)) return true;
+            entry.clear();
+        } else if (gopathList[i] == L'"') {
+            quoted = !quoted;
+        } else {
+            entry += gopathList[i];
+        }
+    }
+    return false;
+}
+
+GopathPlan planGopath(const std::wstring& tree, const std::wstring& editorGopath, bool runsProgram) {
+    GopathPlan plan;
+    if (tree.empty()) return plan;
+    if (editorGopath.empty()) {
+        plan.setEditorGopath = !runsProgram;
+    } else if (!gopathListHoldsTree(editorGopath, tree)) {
+        plan.childGopath = tree + L";" + editorGopath;
+    }
+    return plan;
+}
+
+CommandTarget chooseCommandTarget(const std::wstring& filePath, bool runsProgram, const FileSurroundings& around) {
+    CommandTarget target;
+    target.directory = folderOf(filePath);
+    // GO111MODULE is compared as the go command compares it: only "off" turns module mode off.
+    if (around.go111module != L"off" && around.holdsGoMod) {
+        for (const std::wstring& folder : enclosingFolders(target.directory)) {
+            if (around.holdsGoMod(folder)) {
+                target.moduleRoot = folder;
+                break;
+            }
+        }
+    }
+    if (!target.moduleRoot.empty()) {
+        target.mode = GoMode::kModule;
+    } else {
+        splitAtSrc(target.directory, target.tree, target.package);
+        target.mode = target.tree.empty() ? GoMode::kNeither : GoMode::kGopath;
+    }
+
+    if (runsProgram) {
+        // In a module the folder's package is the program; a file the build leaves out is one by itself.
+        target.runsFileAlone = target.mode != GoMode::kModule || excludedByIgnoreConstraint(around.head);
+        target.argument = target.runsFileAlone ? filePath : L".";
+    } else if (target.mode == GoMode::kModule) {
+        target.argument = L".";
+    } else {
+        target.argument = target.package;
+    }
+    return target;
+}

@@ -1,0 +1,50 @@
+#include "output/SourceJump.h"
+
+#include "host/NppHost.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool isFileOnDisk(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The line's length in bytes without its line end.
+LRESULT lineContentLength(const NppHost& host, LRESULT line) {
+    const LRESULT length = host.sendToMainView(SCI_GETLINE, static_cast<WPARAM>(line), 0);
+    if (length <= 0) return 0;
+    std::vector<char> bytes(static_cast<std::size_t>(length) + 1, '\0');
+    host.sendToMainView(SCI_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(bytes.data()));
+    LRESULT content = length;
+    while (content > 0 && (bytes[static_cast<std::size_t>(content) - 1] == '\n' ||
+                           bytes[static_cast<std::size_t>(content) - 1] == '\r'))
+        --content;
+    return content;
+}
+
+}  // namespace
+
+bool openSourceLocation(const NppData& editor, const std::wstring& path, int line, int column) {
+    // A missing file would make the editor ask whether to create it: a prompt nobody asked for.
+    if (editor.mainWindow == nullptr || !isFileOnDisk(path)) return false;
+    const NppHost host(editor);
+    if (host.sendToHost(NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(path.c_str())) == FALSE) return false;
+
+    LRESULT lineIndex = std::max(line, 1) - 1;
+    LRESULT start = host.sendToMainView(SCI_POSITIONFROMLINE, static_cast<WPARAM>(lineIndex), 0);
+    if (start < 0) {
+        // A line past the document's end (the file changed since the command ran): its last line.
+        lineIndex = host.sendToMainView(SCI_LINEFROMPOSITION,
+                                        static_cast<WPARAM>(host.sendToMainView(SCI_GETLENGTH)), 0);
+        start = std::max<LRESULT>(host.sendToMainView(SCI_POSITIONFROMLINE, static_cast<WPARAM>(lineIndex), 0), 0);
+    }
+    const LRESULT offset = std::min<LRESULT>(std::max(column, 1) - 1, lineContentLength(host, lineIndex));
+    host.sendToMainView(SCI_ENSUREVISIBLE, static_cast<WPARAM>(lineIndex), 0);
+    host.sendToMainView(SCI_GOTOPOS, static_cast<WPARAM>(start + offset), 0);
+    host.sendToMainView(SCI_SCROLLCARET);
+    SetFocus(editor.mainView);  // the previous focus is not needed
+    return true;
+}

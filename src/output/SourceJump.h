@@ -1,0 +1,12 @@
+#pragma once
+// Opening the file an output line points at, with the caret on its place.
+
+#include "host/NppRecords.h"
+
+#include <string>
+
+// Opens the file (NPPM_DOOPEN: an open one is switched to), puts the caret on the line (from 1) at
+// the column (bytes from 1, clamped to the line's end; 0 is the line's start), unfolds and scrolls
+// it into view, and gives the focus to the editing view. False, with nothing asked of the editor,
+// when the path names no file on disk; false too when the editor refuses to open it.
+bool openSourceLocation(const NppData& editor, const std::wstring& path, int line, int column);

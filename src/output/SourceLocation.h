@@ -1,0 +1,23 @@
+#pragma once
+// Where an output line of go and its tools points: the file, line and column of an error, a test
+// log line or a panic trace. Plain C++, no Windows headers.
+
+#include <string>
+#include <string_view>
+
+struct SourceLocation {
+    std::wstring file;  // as printed: relative to the command's working directory, or absolute
+    int line = 0;       // from 1
+    int column = 0;     // in bytes from 1; 0 when the line names none
+};
+
+// FILE:LINE:COL: text, FILE:LINE: text, and a panic trace's FILE:LINE +0x1d (either may stand
+// alone on its line); blanks before FILE and a line end after are allowed. FILE must have an
+// extension and may start with a drive (C:\ or C:/). False, with location untouched, for any
+// other line.
+bool parseSourceLocation(std::wstring_view line, SourceLocation& location);
+
+// FILE as a full path: an absolute one as it stands, a relative one below the working directory,
+// one that starts with a single separator on the working directory's drive. Separators become '\',
+// "." and ".." segments are resolved (never above the root).
+std::wstring resolveSourcePath(std::wstring_view workingDirectory, std::wstring_view file);

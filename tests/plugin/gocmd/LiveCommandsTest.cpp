@@ -1,0 +1,244 @@
+// A go command as the editor lives through it, through the real Kelto.dll with the fake go.exe:
+// the editor answers other threads while it waits, standard output shows as it comes, a command
+// that runs on can be stopped from the "go command running" window with all it started, and
+// nothing of the plugin starts again meanwhile.
+#include "EnvironmentGuard.h"
+#include "FakeToolLog.h"
+#include "StandInEditor.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kFmt = 0, kTest = 1, kRun = 3, kComplete = 4;
+constexpr wchar_t kRunningCaption[] = L"go command running";
+
+BOOL CALLBACK findRunning(HWND window, LPARAM param) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t title[64] = {};
+    InternalGetWindowText(window, title, 64);  // sends nothing to the waiting thread
+    if (pid != GetCurrentProcessId() || std::wstring(title) != kRunningCaption) return TRUE;
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
+// The running window of this process, or null.
+HWND findRunningWindow() {
+    HWND found = nullptr;
+    EnumWindows(findRunning, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Runs body on a thread of its own while the editor's thread runs a command, and joins it after.
+class Beside {
+public:
+    explicit Beside(std::function<void()> body) : thread_(std::move(body)) {}
+    ~Beside() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (done()) return true;
+        Sleep(10);
+    }
+    return done();
+}
+
+class LiveCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
+        env.unset(L"GOPATH");
+        clearFakeToolScript(env);
+        root = editor.makeTempDirectory(L"live");
+        logPath = root + L"\\fake.log";
+        pidPath = root + L"\\pids.txt";
+        env.set(L"KELTO_FAKE_LOG", logPath);
+        const std::wstring package = root + L"\\go\\src\\example\\server";
+        ASSERT_TRUE(makeDirectories(package));
+        mainGo = package + L"\\main.go";
+        ASSERT_TRUE(writeFileBytes(mainGo, "package main\n"));
+        ASSERT_TRUE(editor.load());
+        editor.setInfo();
+        editor.ready();
+        editor.addDocument(mainGo, "package main\n");
+    }
+
+    // The ids of the processes the fake started, the command first.
+    std::vector<DWORD> fakePids() const {
+        std::vector<DWORD> pids;
+        const std::string text = readFileBytes(pidPath);
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = text.find('\n', start);
+            pids.push_back(static_cast<DWORD>(std::stoul(text.substr(start, end - start))));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return pids;
+    }
+
+    EnvironmentGuard env;
+    StandInEditor editor;
+    std::wstring root, logPath, pidPath, mainGo;
+};
+
+// go run of a program that serves until stopped, which started a program of its own: Stop and
+// Escape both end the two within a second; the window said what runs; the output keeps what was
+// printed, then "stopped by the user". Meanwhile the editor answered another thread.
+TEST_F(LiveCommandsTest, ARunThatGoesOnIsStoppedWithAllItStarted) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Stop");
+        DeleteFileW(pidPath.c_str());
+        env.set(L"KELTO_FAKE_STDOUT", L"serving on :8080\\n");
+        env.set(L"KELTO_FAKE_GRANDCHILD_MS", L"60000");
+        env.set(L"KELTO_FAKE_SLEEP_MS", L"60000");
+        env.set(L"KELTO_FAKE_PIDFILE", pidPath);
+        std::wstring shownCommandLine;
+        bool answeredWhileRunning = false;
+        std::atomic<ULONGLONG> stopAt{0};
+        ULONGLONG returnedAt = 0;
+        {
+            Beside user([&] {
+                HWND window = nullptr;
+                // The window may be found while it is still making its controls.
+                const bool found = waitUntil(
+                    [&] {
+                        window = findRunningWindow();
+                        wchar_t text[1024] = {};
+                        if (window != nullptr) InternalGetWindowText(GetDlgItem(window, 100), text, 1024);
+                        shownCommandLine = text;
+                        return !shownCommandLine.empty();
+                    },
+                    20000);
+                if (!found) return;
+                // Another thread's message to the editor is answered while the command runs.
+                DWORD_PTR answer = 0;
+                answeredWhileRunning =
+                    SendMessageTimeoutW(editor.mainWindow, WM_NULL, 0, 0, SMTO_BLOCK, 2000, &answer) != 0;
+                waitUntil([&] { return fakePids().size() == 2; }, 10000);
+                stopAt = GetTickCount64();
+                if (escape) {
+                    PostMessageW(GetFocus() != nullptr ? GetFocus() : GetDlgItem(window, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+                    PostMessageW(GetDlgItem(window, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+                } else {
+                    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+                }
+            });
+            editor.runCommand(kRun);
+            returnedAt = GetTickCount64();
+        }
+        ASSERT_NE(stopAt.load(), 0u) << "the running window never showed";
+        EXPECT_LT(returnedAt - stopAt.load(), 1500u) << "stopped within a second (and a little for Wine)";
+        EXPECT_EQ(shownCommandLine, fixturesDirectory() + L"\\gobin\\go.exe run " + mainGo);
+        EXPECT_TRUE(answeredWhileRunning);
+        EXPECT_EQ(findRunningWindow(), nullptr) << "the window went with the command";
+        const std::vector<DWORD> pids = fakePids();
+        ASSERT_EQ(pids.size(), 2u) << "the command and the program it started";
+        for (DWORD pid : pids) {
+            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+            if (process == nullptr) continue;  // gone already
+            EXPECT_EQ(WaitForSingleObject(process, 1000), WAIT_OBJECT_0) << "process " << pid << " still runs";
+            CloseHandle(process);
+        }
+        EXPECT_EQ(editor.outputText(), shownCommandLine + L"\r\nserving on :8080\r\n\r\nstopped by the user\r\n");
+        EXPECT_TRUE(editor.outputShown());
+        EXPECT_TRUE(IsWindowEnabled(editor.mainWindow)) << "the editor is usable again";
+    }
+}
+
+// A command that prints a line every 100 ms: the lines are in the window while it runs; standard
+// error follows once it has ended; the window is laid out as for any command.
+TEST_F(LiveCommandsTest, StandardOutputShowsAsItComes) {
+    env.set(L"KELTO_FAKE_TICKS", L"12");
+    env.set(L"KELTO_FAKE_STDERR", L"--- FAIL: TestSlow\\n");
+    std::atomic<bool> running{true};
+    std::wstring seenWhileRunning;
+    bool windowSeen = false;
+    {
+        Beside watcher([&] {
+            // Reading the edit control's text sends it a message: the waiting editor answers.
+            waitUntil([&] { return !running || editor.outputText().find(L"tick 3\r\n") != std::wstring::npos; }, 20000);
+            if (running) seenWhileRunning = editor.outputText();
+            windowSeen = waitUntil([&] { return !running || findRunningWindow() != nullptr; }, 5000) && running;
+        });
+        editor.runCommand(kTest);
+        running = false;
+    }
+    EXPECT_NE(seenWhileRunning.find(L"tick 1\r\ntick 2\r\ntick 3\r\n"), std::wstring::npos) << "nothing showed before the end";
+    EXPECT_EQ(seenWhileRunning.find(L"FAIL"), std::wstring::npos) << "standard error comes after";
+    EXPECT_TRUE(windowSeen) << "a command of more than half a second shows the running window";
+    std::wstring expected = fixturesDirectory() + L"\\gobin\\go.exe test example\\server\r\n";
+    for (int tick = 1; tick <= 12; ++tick) expected += L"tick " + std::to_wstring(tick) + L"\r\n";
+    expected += L"\r\n--- FAIL: TestSlow\r\n\r\n";
+    EXPECT_EQ(editor.outputText(), expected);
+    EXPECT_EQ(findRunningWindow(), nullptr) << "closed by itself when the command ended";
+}
+
+// A command shorter than half a second shows no running window at all.
+TEST_F(LiveCommandsTest, AShortCommandShowsNoWindow) {
+    std::atomic<bool> running{true};
+    bool windowSeen = false;
+    {
+        Beside watcher([&] {
+            while (running && !windowSeen) {
+                windowSeen = findRunningWindow() != nullptr;
+                Sleep(5);
+            }
+        });
+        editor.runCommand(kTest);
+        running = false;
+    }
+    EXPECT_FALSE(windowSeen);
+    EXPECT_EQ(readFakeToolLog(logPath).size(), 1u);
+}
+
+// While a command runs, what the editor's thread dispatches may reach the plugin again (a menu
+// command, a typed "."): nothing starts. go fmt that outlasted the window reloads what it rewrote
+// before the window gives the activation back, so the editor asks nothing.
+TEST_F(LiveCommandsTest, NothingStartsAgainAndFmtLeavesNoQuestion) {
+    env.set(L"PATH", fixturesDirectory() + L"\\gocodebin");  // a gocode that would log a run
+    editor.ready();
+    env.set(L"KELTO_FAKE_SLEEP_MS", L"1200");
+    env.set(L"KELTO_FAKE_REWRITE", mainGo);
+    constexpr UINT kReenter = WM_APP + 7;
+    int reentered = 0;
+    editor.onHostMessageHook = [&](UINT message, WPARAM, LPARAM) {
+        if (message != kReenter) return;
+        ++reentered;
+        editor.runCommand(kTest);
+        editor.runCommand(kComplete);
+        editor.charAdded('.');
+    };
+    {
+        Beside other([&] {
+            waitUntil([&] { return findRunningWindow() != nullptr; }, 10000);
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(editor.mainWindow, kReenter, 0, 0, SMTO_BLOCK, 5000, &answer);
+        });
+        editor.runCommand(kFmt);
+    }
+    editor.onHostMessageHook = nullptr;
+    EXPECT_EQ(reentered, 1);
+    const auto runs = readFakeToolLog(logPath);
+    ASSERT_EQ(runs.size(), 1u) << "only go fmt ran";
+    const auto reloads = editor.messages(NPPM_RELOADFILE);
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(reloads[0].text, mainGo);
+    EXPECT_GT(editor.activations, 0) << "the editor became active again when the window closed";
+    EXPECT_TRUE(editor.reloadQuestions.empty()) << "the editor found its file current";
+    EXPECT_FALSE(editor.outputShown());
+}
+
+}  // namespace

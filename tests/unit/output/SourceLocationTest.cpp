@@ -1,0 +1,127 @@
+// Which output lines point at a source place, and the full path of the file they name.
+#include "output/SourceLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct ParseCase {
+    const char* label;
+    std::wstring line;
+    bool matches;
+    std::wstring file;
+    int line_ = 0;
+    int column = 0;
+};
+
+const ParseCase kParseCases[] = {
+    // What go build, vet and the compiler print, relative to the working directory.
+    {"compile error", L".\\main.go:12:5: undefined: x", true, L".\\main.go", 12, 5},
+    {"bare name", L"main_test.go:7:1: expected ';', found x", true, L"main_test.go", 7, 1},
+    {"below a folder", L"sub\\x.go:3:14: x declared and not used", true, L"sub\\x.go", 3, 14},
+    {"forward slashes", L"sub/x.go:3:14: text", true, L"sub/x.go", 3, 14},
+    {"line end kept by the window", L".\\main.go:12:5: undefined: x\r\n", true, L".\\main.go", 12, 5},
+    {"no text after the column", L"main.go:12:5", true, L"main.go", 12, 5},
+    {"colons in the text", L"main.go:2:3: cannot use x (type int): need string", true, L"main.go", 2, 3},
+    // go test's log lines: FILE:LINE: text, indented.
+    {"test log", L"    main_test.go:10: got 1, want 2", true, L"main_test.go", 10, 0},
+    {"test log with a number first", L"main_test.go:10: 3 != 4", true, L"main_test.go", 10, 0},
+    {"empty text", L"main_test.go:10:", true, L"main_test.go", 10, 0},
+    {"go.mod", L"go.mod:3: unknown directive: foo", true, L"go.mod", 3, 0},
+    // Absolute paths, and the panic trace's frames.
+    {"absolute", L"C:\\work\\go\\src\\example\\hello\\main.go:12:5: undefined: x", true,
+     L"C:\\work\\go\\src\\example\\hello\\main.go", 12, 5},
+    {"panic frame", L"\tC:/work/go/src/example/hello/main.go:12 +0x1d", true,
+     L"C:/work/go/src/example/hello/main.go", 12, 0},
+    {"panic frame, long offset", L"\tc:/a b/x.go:7 +0x1DEADbeef", true, L"c:/a b/x.go", 7, 0},
+    {"panic frame without offset", L"\tC:/go/src/runtime/panic.go:770", true, L"C:/go/src/runtime/panic.go", 770,
+     0},
+    {"spaces in the path", L"C:\\My Projects\\a.b\\main.go:1:1: x", true, L"C:\\My Projects\\a.b\\main.go", 1, 1},
+    {"largest number", L"a.go:999999999:999999999: x", true, L"a.go", 999999999, 999999999},
+
+    // Everything else go prints, and near misses.
+    {"package header", L"# example/hello", false, L"", 0, 0},
+    {"test verdict", L"--- FAIL: TestSum (0.00s)", false, L"", 0, 0},
+    {"ok line", L"ok  \texample/hello\t0.012s", false, L"", 0, 0},
+    {"panic message", L"panic: runtime error: index out of range [5] with length 3", false, L"", 0, 0},
+    {"goroutine header", L"goroutine 1 [running]:", false, L"", 0, 0},
+    {"function frame", L"main.main()", false, L"", 0, 0},
+    {"exit status", L"exit status 2", false, L"", 0, 0},
+    {"empty", L"", false, L"", 0, 0},
+    {"blanks only", L" \t\r\n", false, L"", 0, 0},
+    {"an address", L"listening on localhost:8080", false, L"", 0, 0},
+    {"a URL", L"http://localhost:8080/x.go:1:1", false, L"", 0, 0},
+    {"no extension", L"Makefile:12: missing separator", false, L"", 0, 0},
+    {"dot at the end", L"main.:3:1: x", false, L"", 0, 0},
+    {"dot starts the name only", L"sub\\.go:3:1: x", false, L"", 0, 0},
+    {"no line number", L"main.go: no such file", false, L"", 0, 0},
+    {"line 0", L"main.go:0:1: x", false, L"", 0, 0},
+    {"column 0", L"main.go:3:0: x", false, L"", 0, 0},
+    {"number too long", L"main.go:1234567890:1: x", false, L"", 0, 0},
+    {"column too long", L"main.go:1:1234567890: x", false, L"", 0, 0},
+    {"letters after the line", L"main.go:12abc", false, L"", 0, 0},
+    {"letters after the column", L"main.go:12:5x: y", false, L"", 0, 0},
+    {"space after the column", L"main.go:12:5 text", false, L"", 0, 0},
+    {"space after the line, no offset", L"main.go:12 text", false, L"", 0, 0},
+    {"offset without digits", L"main.go:12 +0x", false, L"", 0, 0},
+    {"offset with no hex", L"main.go:12 +0xzz", false, L"", 0, 0},
+    {"name only", L"main.go", false, L"", 0, 0},
+    {"drive only", L"C:1:2: x", false, L"", 0, 0},
+    {"wildcard in the name", L"*.go:1:1: x", false, L"", 0, 0},
+    {"quote in the name", L"\"main.go\":1:1: x", false, L"", 0, 0},
+    {"control unit in the name", L"ma\x01in.go:1:1: x", false, L"", 0, 0},
+    {"no name", L":12:5: x", false, L"", 0, 0},
+    {"date and time", L"2024/01/02 12:30:45 serving", false, L"", 0, 0},
+};
+
+TEST(ParseSourceLocation, CaseTable) {
+    for (const ParseCase& c : kParseCases) {
+        SCOPED_TRACE(c.label);
+        SourceLocation location{L"untouched", -7, -7};
+        ASSERT_EQ(parseSourceLocation(c.line, location), c.matches);
+        if (!c.matches) {
+            EXPECT_EQ(location.file, L"untouched");
+            EXPECT_EQ(location.line, -7);
+            EXPECT_EQ(location.column, -7);
+            continue;
+        }
+        EXPECT_EQ(location.file, c.file);
+        EXPECT_EQ(location.line, c.line_);
+        EXPECT_EQ(location.column, c.column);
+    }
+}
+
+struct ResolveCase {
+    const char* label;
+    std::wstring directory;
+    std::wstring file;
+    std::wstring expected;
+};
+
+const ResolveCase kResolveCases[] = {
+    {"dot prefix", L"C:\\go\\src\\hello", L".\\main.go", L"C:\\go\\src\\hello\\main.go"},
+    {"bare name", L"C:\\go\\src\\hello", L"main_test.go", L"C:\\go\\src\\hello\\main_test.go"},
+    {"below a folder", L"C:\\go\\src\\hello", L"sub\\x.go", L"C:\\go\\src\\hello\\sub\\x.go"},
+    {"forward slashes", L"C:\\go\\src\\hello", L"./sub/x.go", L"C:\\go\\src\\hello\\sub\\x.go"},
+    {"directory with a trailing separator", L"C:\\go\\src\\hello\\", L"main.go", L"C:\\go\\src\\hello\\main.go"},
+    {"parent folder", L"C:\\go\\src\\hello", L"..\\lib\\lib.go", L"C:\\go\\src\\lib\\lib.go"},
+    {"never above the root", L"C:\\go", L"..\\..\\..\\x.go", L"C:\\x.go"},
+    {"absolute", L"C:\\go\\src\\hello", L"D:\\other\\x.go", L"D:\\other\\x.go"},
+    {"absolute with forward slashes", L"C:\\go\\src\\hello", L"C:/go/src/hello/main.go",
+     L"C:\\go\\src\\hello\\main.go"},
+    {"absolute with dot segments", L"C:\\x", L"C:\\a\\.\\b\\..\\c.go", L"C:\\a\\c.go"},
+    {"doubled separators", L"C:\\go\\\\src", L"sub\\\\x.go", L"C:\\go\\src\\sub\\x.go"},
+    {"root of the drive", L"C:\\go\\src\\hello", L"\\tmp\\x.go", L"C:\\tmp\\x.go"},
+    {"network share", L"C:\\go", L"\\\\server\\share\\..\\x.go", L"\\\\server\\share\\x.go"},
+    {"directory on a share", L"\\\\server\\share\\go", L"..\\..\\x.go", L"\\\\server\\share\\x.go"},
+};
+
+TEST(ResolveSourcePath, CaseTable) {
+    for (const ResolveCase& c : kResolveCases) {
+        EXPECT_EQ(resolveSourcePath(c.directory, c.file), c.expected) << c.label;
+    }
+}
+
+}  // namespace
