@@ -76,3 +76,30 @@ void MessageBoxWatcher::watch() {
         Sleep(20);
     }
 }
+
+namespace {
+
+struct TitleSearch {
+    const std::wstring* title;
+    HWND found;
+};
+
+BOOL CALLBACK findTitled(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<TitleSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId()) return TRUE;
+    wchar_t title[256] = {};
+    InternalGetWindowText(window, title, static_cast<int>(std::size(title)));
+    if (*search->title != title) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND findOwnWindow(const std::wstring& title) {
+    TitleSearch search{&title, nullptr};
+    EnumWindows(findTitled, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}

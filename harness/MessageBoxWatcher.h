@@ -32,3 +32,7 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A top-level window of this process with exactly this title, or null. Reads titles without
+// sending a message, so it may be called while the window's thread waits for something else.
+HWND findOwnWindow(const std::wstring& title);

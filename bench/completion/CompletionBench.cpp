@@ -7,6 +7,7 @@
 // Each figure is the best of several rounds, the rounds of subject and reference interleaved.
 //   bench_completion [rounds]     (default 7)
 
+#include "BenchClock.h"
 #include "EnvironmentGuard.h"
 #include "StandInEditor.h"
 #include "completion/CompletionScan.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr double kNotificationLimit = 1.5;
 constexpr int kNotifications = 200000;
 constexpr int kAnswerLines = 20000;
-
-double now() {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 volatile size_t sink = 0;  // keeps the measured work from being optimised away
 
@@ -64,16 +58,16 @@ bool benchNotification(int rounds, Best& best) {
     record.notification.ch = 'a';
 
     for (int round = 0; round < rounds; ++round) {
-        double start = now();
+        double start = secondsNow();
         for (int i = 0; i < kNotifications; ++i) {
             wchar_t extension[MAX_PATH] = {};
             SendMessageW(editor.mainWindow, NPPM_GETEXTPART, 0, reinterpret_cast<LPARAM>(extension));
             sink = sink + extension[1];
         }
-        best.reference = std::min(best.reference, now() - start);
-        start = now();
+        best.reference = std::min(best.reference, secondsNow() - start);
+        start = secondsNow();
         for (int i = 0; i < kNotifications; ++i) beNotified(&record.notification);
-        best.subject = std::min(best.subject, now() - start);
+        best.subject = std::min(best.subject, secondsNow() - start);
     }
     // A notification that triggers nothing asks the editor nothing else and acts on nothing.
     return editor.log.empty() && editor.received[NPPM_GETEXTPART] == rounds * kNotifications * 2;
@@ -96,16 +90,16 @@ std::wstring makeAnswer() {
 bool benchParse(int rounds, Best& best) {
     const std::wstring answer = makeAnswer();
     for (int round = 0; round < rounds; ++round) {
-        double start = now();
+        double start = secondsNow();
         const std::vector<std::wstring> lines = splitText(answer, L"\n");
-        best.reference = std::min(best.reference, now() - start);
+        best.reference = std::min(best.reference, secondsNow() - start);
         sink = sink + lines.size();
 
-        start = now();
+        start = secondsNow();
         std::vector<Candidate> candidates;
         gocodeQuery::parseCandidates(answer, candidates);
         const std::wstring list = buildListText(candidates);
-        best.subject = std::min(best.subject, now() - start);
+        best.subject = std::min(best.subject, secondsNow() - start);
         sink = sink + list.size();
         if (candidates.size() != static_cast<size_t>(kAnswerLines)) return false;
     }

@@ -4,6 +4,7 @@
 // several rounds; the ratio must stay below 0.05.
 //   bench_gocmd [rounds]     (default 3)
 
+#include "BenchClock.h"
 #include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
 #include "StandInEditor.h"
@@ -30,13 +31,6 @@ double threadSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
-double wallSeconds() {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,9 +53,9 @@ int main(int argc, char** argv) {
     std::printf("a go command printing %d lines: the editor thread's own time against the run's wall time\n", kLines);
     double worst = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const double cpu0 = threadSeconds(), wall0 = wallSeconds();
+        const double cpu0 = threadSeconds(), wall0 = secondsNow();
         editor.runCommand(1);
-        const double cpu = threadSeconds() - cpu0, wall = wallSeconds() - wall0;
+        const double cpu = threadSeconds() - cpu0, wall = secondsNow() - wall0;
         const std::wstring text = editor.outputText();
         const bool whole = text.find(L"tick " + std::to_wstring(kLines) + L"\r\n") != std::wstring::npos;
         const double ratio = cpu / wall;

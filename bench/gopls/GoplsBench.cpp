@@ -7,6 +7,7 @@
 // Each figure is the median of its rounds.
 //   bench_gopls [rounds]     (default 15)
 
+#include "BenchClock.h"
 #include "BuiltGoToolchain.h"
 #include "EnvironmentGuard.h"
 #include "StandInEditor.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr double kEditorThreadTarget = 0.05;
 constexpr double kListShownTarget = 0.3;
 constexpr DWORD kAnswerBound = 120000;
-
-double now() {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -73,11 +67,11 @@ bool measure(const std::wstring& path, const std::wstring& file, int rounds, Tim
     editor.activate(0);
     for (int round = -1; round < rounds; ++round) {  // round -1 warms the server
         const size_t before = editor.messages(SCI_AUTOCSHOW).size();
-        const double start = now();
+        const double start = secondsNow();
         editor.type(".");
-        const double sent = now();
+        const double sent = secondsNow();
         if (!editor.pumpUntil([&] { return editor.messages(SCI_AUTOCSHOW).size() > before; }, kAnswerBound)) return false;
-        const double shown = now();
+        const double shown = secondsNow();
         if (round >= 0) {
             timing.editorThread.push_back(sent - start);
             timing.listShown.push_back(shown - start);

@@ -4,6 +4,7 @@
 // nothing of the plugin starts again meanwhile.
 #include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
+#include "MessageBoxWatcher.h"
 #include "StandInEditor.h"
 #include "TestFiles.h"
 
@@ -21,22 +22,7 @@ namespace {
 constexpr int kFmt = 0, kTest = 1, kRun = 3, kComplete = 4;
 constexpr wchar_t kRunningCaption[] = L"go command running";
 
-BOOL CALLBACK findRunning(HWND window, LPARAM param) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t title[64] = {};
-    InternalGetWindowText(window, title, 64);  // sends nothing to the waiting thread
-    if (pid != GetCurrentProcessId() || std::wstring(title) != kRunningCaption) return TRUE;
-    *reinterpret_cast<HWND*>(param) = window;
-    return FALSE;
-}
-
-// The running window of this process, or null.
-HWND findRunningWindow() {
-    HWND found = nullptr;
-    EnumWindows(findRunning, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+HWND findRunningWindow() { return findOwnWindow(kRunningCaption); }
 
 // Runs body on a thread of its own while the editor's thread runs a command, and joins it after.
 class Beside {

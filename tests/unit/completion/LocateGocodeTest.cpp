@@ -65,6 +65,15 @@ protected:
 
     std::wstring p(const std::wstring& relative) const { return tree.path(relative); }
 
+    // What locateGocode finds with PATH and GOPATH (unset when empty) as given.
+    static std::wstring locatedWith(const std::wstring& path, const std::wstring& gopath) {
+        EnvironmentGuard environment;
+        environment.set(L"PATH", path);
+        if (gopath.empty()) environment.unset(L"GOPATH");
+        else environment.set(L"GOPATH", gopath);
+        return locateGocode();
+    }
+
     TempTree tree;
     std::wstring previousDirectory;
 };
@@ -88,13 +97,7 @@ TEST_F(LocateGocode, PathBeforeGopathFirstEntryWins) {
         {"PATH comes before GOPATH", p(L"gobin"), p(L"go2"), L"gobin\\gocode.exe"},
         {"neither leads to gocode", p(L"empty"), p(L"empty"), L""},
     };
-    for (const auto& c : cases) {
-        EnvironmentGuard environment;
-        environment.set(L"PATH", c.path);
-        if (c.gopath.empty()) environment.unset(L"GOPATH");
-        else environment.set(L"GOPATH", c.gopath);
-        EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
-    }
+    for (const auto& c : cases) EXPECT_EQ(locatedWith(c.path, c.gopath), c.expected.empty() ? L"" : p(c.expected)) << c.label;
 }
 
 TEST_F(LocateGocode, UnsetVariablesFindNothing) {
@@ -123,13 +126,7 @@ TEST_F(LocateGocode, EmptyAndRelativeEntriesNeverReachTheCurrentFolder) {
         {"an empty GOPATH entry", p(L"empty"), L";" + p(L"go2"), L"go2\\bin\\gocode.exe"},
         {"a relative GOPATH entry", p(L"empty"), L".", L""},
     };
-    for (const auto& c : cases) {
-        EnvironmentGuard environment;
-        environment.set(L"PATH", c.path);
-        if (c.gopath.empty()) environment.unset(L"GOPATH");
-        else environment.set(L"GOPATH", c.gopath);
-        EXPECT_EQ(locateGocode(), c.expected.empty() ? L"" : p(c.expected)) << c.label;
-    }
+    for (const auto& c : cases) EXPECT_EQ(locatedWith(c.path, c.gopath), c.expected.empty() ? L"" : p(c.expected)) << c.label;
 }
 
 TEST_F(LocateGocode, FailureLeavesTheResultAlone) {
