@@ -108,7 +108,7 @@ TEST(AnswersTest, AnAnswerFitsOnlyWhereItWasAsked) {
 
 TEST(WorkspaceTest, RootOfAFile) {
     const std::set<std::wstring> files = {
-        L"C:\\work\\mod\\go.mod",
+        L"C:\\proj\\mod\\go.mod",
         L"C:\\gopath\\src\\example\\mod\\go.mod",
         L"D:\\go.mod",
     };
@@ -117,9 +117,9 @@ TEST(WorkspaceTest, RootOfAFile) {
         const wchar_t* file;
         const wchar_t* root;
     } cases[] = {
-        {L"C:\\work\\mod\\main.go", L"C:\\work\\mod"},
-        {L"C:\\work\\mod\\pkg\\deep\\x.go", L"C:\\work\\mod"},
-        {L"C:/work/mod/pkg/x.go", L"C:\\work\\mod"},
+        {L"C:\\proj\\mod\\main.go", L"C:\\proj\\mod"},
+        {L"C:\\proj\\mod\\pkg\\deep\\x.go", L"C:\\proj\\mod"},
+        {L"C:/proj/mod/pkg/x.go", L"C:\\proj\\mod"},
         {L"C:\\gopath\\src\\example\\mod\\a.go", L"C:\\gopath\\src\\example\\mod"},  // go.mod first
         {L"C:\\gopath\\src\\example\\old\\a.go", L"C:\\gopath"},                     // the GOPATH tree
         {L"C:\\a\\srcs\\src\\b\\src\\x.go", L"C:\\a\\srcs"},                        // the first "src" exactly
@@ -128,12 +128,12 @@ TEST(WorkspaceTest, RootOfAFile) {
         {L"C:\\src\\x.go", L"C:"},
     };
     for (const Case& c : cases) EXPECT_EQ(workspaceRootFor(c.file, exists), c.root) << c.file;
-    EXPECT_TRUE(isModuleRoot(L"C:\\work\\mod", exists));
+    EXPECT_TRUE(isModuleRoot(L"C:\\proj\\mod", exists));
     EXPECT_FALSE(isModuleRoot(L"C:\\gopath", exists));
 }
 
 TEST(WorkspaceTest, FileAddresses) {
-    EXPECT_EQ(fileUri(L"C:\\work\\mod\\main.go"), "file:///C:/work/mod/main.go");
+    EXPECT_EQ(fileUri(L"C:\\proj\\mod\\main.go"), "file:///C:/proj/mod/main.go");
     EXPECT_EQ(fileUri(L"C:\\my files\\a#b%c.go"), "file:///C:/my%20files/a%23b%25c.go");
     EXPECT_EQ(fileUri(L"C:\\gr\u00f6\u00dfe\\x.go"), "file:///C:/gr%C3%B6%C3%9Fe/x.go");
     EXPECT_EQ(fileUri(L"C:\\d\\\U0001F600.go"), "file:///C:/d/%F0%9F%98%80.go");

@@ -17,7 +17,7 @@ TEST(LocationsTest, FileAddressesToWindowsPaths) {
         std::string path;
     } cases[] = {
         {"file:///C:/dir/a%20b.go", "C:\\dir\\a b.go"},
-        {"file:///Z:/home/me/work/main.go", "Z:\\home\\me\\work\\main.go"},  // what gopls answers under Wine
+        {"file:///Z:/home/me/proj/main.go", "Z:\\home\\me\\proj\\main.go"},  // what gopls answers under Wine
         {"file:///z%3A/x/y.go", "z:\\x\\y.go"},                     // an escaped drive colon
         {"FILE:///C:/x", "C:\\x"},
         {"file://server/share/x.go", "\\\\server\\share\\x.go"},

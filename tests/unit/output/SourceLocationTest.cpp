@@ -33,8 +33,8 @@ const ParseCase kParseCases[] = {
     // Absolute paths, and the panic trace's frames.
     {"absolute", L"C:\\work\\go\\src\\example\\hello\\main.go:12:5: undefined: x", true,
      L"C:\\work\\go\\src\\example\\hello\\main.go", 12, 5},
-    {"panic frame", L"\tC:/work/go/src/example/hello/main.go:12 +0x1d", true,
-     L"C:/work/go/src/example/hello/main.go", 12, 0},
+    {"panic frame", L"\tC:/proj/go/src/example/hello/main.go:12 +0x1d", true,
+     L"C:/proj/go/src/example/hello/main.go", 12, 0},
     {"panic frame, long offset", L"\tc:/a b/x.go:7 +0x1DEADbeef", true, L"c:/a b/x.go", 7, 0},
     {"panic frame without offset", L"\tC:/go/src/runtime/panic.go:770", true, L"C:/go/src/runtime/panic.go", 770,
      0},
