@@ -19,3 +19,8 @@ std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cach
     env.set(L"GOENV", L"off");
     return goRoot;
 }
+
+std::wstring builtGoplsDirectory() {
+    const std::wstring folder = programDirectory() + L"\\go\\gopls\\" + (sizeof(void*) == 8 ? L"amd64" : L"386");
+    return PathFileExistsW((folder + L"\\gopls.exe").c_str()) ? folder : std::wstring();
+}

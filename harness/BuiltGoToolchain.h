@@ -1,6 +1,6 @@
 #pragma once
-// The windows/386 Go toolchain built from the distribution's sources into build/go/goroot, for the
-// tests and the demo that run a real go.exe.
+// The Windows Go toolchain and gopls.exe built from the distribution's sources into build/go, for the
+// tests, the benchmarks and the demo that run a real go.exe or gopls.exe.
 
 #include "EnvironmentGuard.h"
 
@@ -10,3 +10,7 @@
 // its own, no network; clears whatever of a host Go setup Wine hands on. Returns the toolchain's
 // root, or an empty text when it has not been built.
 std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName);
+
+// The folder of the gopls.exe built for this program's architecture (build/go/gopls/386 or amd64),
+// or an empty text when it has not been built.
+std::wstring builtGoplsDirectory();

@@ -14,7 +14,6 @@
 #include "TestFiles.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,8 +87,7 @@ bool measure(const std::wstring& path, const std::wstring& file, int rounds, Tim
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const std::wstring fixtures = fixturesDirectory();
-    const std::wstring realGopls = programDirectory() + L"\\go\\gopls\\" +
-                                   (sizeof(void*) == 8 ? L"amd64" : L"386");
+    const std::wstring realGopls = builtGoplsDirectory();
     Timing fakeGopls, gocode, realServer;
     if (!measure(fixtures + L"\\goplsbin", L"main.go", rounds, fakeGopls)) {
         std::printf("bench_gopls: the fake gopls gave no list\n");
@@ -103,7 +101,7 @@ int main(int argc, char** argv) {
     const double ratioA = median(fakeGopls.editorThread) / gocodeThread;
     std::printf("(a) editor thread per \".\": gopls %.3f ms, gocode %.3f ms, ratio %.4f (target < %.2f)\n",
                 median(fakeGopls.editorThread) * 1e3, gocodeThread * 1e3, ratioA, kEditorThreadTarget);
-    if (!PathFileExistsW((realGopls + L"\\gopls.exe").c_str()) ||
+    if (realGopls.empty() ||
         !measure(realGopls, L"main.go", rounds, realServer)) {
         std::printf("(b) skipped: no real gopls.exe in build/go/gopls (tools/build-gopls-windows.sh)\n");
         return ratioA < kEditorThreadTarget ? 0 : 1;

@@ -9,7 +9,6 @@
 #include "TextConversion.h"
 
 #include <gtest/gtest.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <functional>
@@ -40,8 +39,8 @@ protected:
     void SetUp() override {
         goRoot = useBuiltGoToolchain(env, L"gopls-cache");
         ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go";
-        const std::wstring gopls = programDirectory() + L"\\go\\gopls\\" + (sizeof(void*) == 8 ? L"amd64" : L"386");
-        ASSERT_TRUE(PathFileExistsW((gopls + L"\\gopls.exe").c_str()))
+        const std::wstring gopls = builtGoplsDirectory();
+        ASSERT_FALSE(gopls.empty())
             << "gopls.exe is missing: tools/build-gopls-windows.sh build/go builds it";
         env.set(L"PATH", gopls + L";" + goRoot + L"\\bin");
         env.set(L"GOBIN", goRoot + L"\\bin");
