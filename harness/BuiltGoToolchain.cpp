@@ -24,3 +24,11 @@ std::wstring builtGoplsDirectory() {
     const std::wstring folder = programDirectory() + L"\\go\\gopls\\" + (sizeof(void*) == 8 ? L"amd64" : L"386");
     return PathFileExistsW((folder + L"\\gopls.exe").c_str()) ? folder : std::wstring();
 }
+
+std::wstring useBuiltGopls(EnvironmentGuard& env, const std::wstring& goRoot) {
+    const std::wstring gopls = builtGoplsDirectory();
+    if (gopls.empty()) return gopls;
+    env.set(L"PATH", gopls + L";" + goRoot + L"\\bin");
+    env.set(L"GOBIN", goRoot + L"\\bin");
+    return gopls;
+}

@@ -14,3 +14,8 @@ std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cach
 // The folder of the gopls.exe built for this program's architecture (build/go/gopls/386 or amd64),
 // or an empty text when it has not been built.
 std::wstring builtGoplsDirectory();
+
+// Puts the built gopls.exe's folder and then goRoot's bin on PATH (gopls runs go.exe through PATH;
+// nothing else is on it) and GOBIN at goRoot's bin. Returns gopls's folder, or an empty text (and
+// changes nothing) when gopls.exe has not been built.
+std::wstring useBuiltGopls(EnvironmentGuard& env, const std::wstring& goRoot);

@@ -39,11 +39,8 @@ protected:
     void SetUp() override {
         goRoot = useBuiltGoToolchain(env, L"gopls-cache");
         ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go";
-        const std::wstring gopls = builtGoplsDirectory();
-        ASSERT_FALSE(gopls.empty())
+        ASSERT_FALSE(useBuiltGopls(env, goRoot).empty())
             << "gopls.exe is missing: tools/build-gopls-windows.sh build/go builds it";
-        env.set(L"PATH", gopls + L";" + goRoot + L"\\bin");
-        env.set(L"GOBIN", goRoot + L"\\bin");
         work = editor.makeTempDirectory(L"gopls-features");
         editor.configDirectory = work;
         editor.notifyModifications = true;
