@@ -3,6 +3,8 @@
 #include "gocmd/CommandWait.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
+#include "output/OutputBound.h"
+#include "process/ProcessRunner.h"
 
 int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowUp* followUp) {
     const NppHost host(context.hostData);
@@ -27,6 +29,9 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     command.execute(&wait);  // what it ran into shows in the texts; the result code is not shown
     if (command.hasStdout()) context.outputWindow.endOutput();
     if (command.hasStderr()) context.outputWindow.appendText(command.stderrText());
+    if (command.stderrBytesLeftOut() > 0) {
+        context.outputWindow.appendText(stderrLeftOutNote(kKeptBytesPerStream, command.stderrBytesLeftOut()));
+    }
     if (wait.stopped()) context.outputWindow.appendText(L"stopped by the user");
     if (!command.hasStdout() && !command.hasStderr() && !wait.stopped()) context.outputWindow.hideDialog();
     // go fmt's reload comes before the running window gives the activation back, so the editor,

@@ -66,5 +66,6 @@ int32_t goCommand::execute(RunWatch* watch) {
     exitCode_ = static_cast<int32_t>(runner.exitCode());
     stdoutText_ = runner.stdoutText();
     stderrText_ = runner.stderrText();
+    stderrBytesLeftOut_ = runner.stderrBytesLeftOut();
     return exitCode_;
 }

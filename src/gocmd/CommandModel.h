@@ -48,6 +48,8 @@ public:
     std::wstring stderrText() const { return stderrText_; }
     bool hasStdout() const { return !stdoutText_.empty(); }
     bool hasStderr() const { return !stderrText_.empty(); }
+    // Standard error past what the runner keeps of a stream (kKeptBytesPerStream), in bytes.
+    uint64_t stderrBytesLeftOut() const { return stderrBytesLeftOut_; }
 
     const std::wstring& filePath() const { return filePath_; }
     const std::wstring& directory() const { return target_.directory; }
@@ -73,6 +75,7 @@ private:
     std::wstring commandLine_;
     std::wstring stdoutText_;
     std::wstring stderrText_;
+    uint64_t stderrBytesLeftOut_ = 0;
 };
 
 class goRUN : public goCommand {

@@ -37,3 +37,9 @@ std::wstring leftOutNote(std::size_t shown, std::size_t leftOut) {
     return L"[the output window shows the first " + std::to_wstring(shown) +
            L" characters of standard output; " + std::to_wstring(leftOut) + L" more were left out]";
 }
+
+std::wstring stderrLeftOutNote(std::size_t keptBytes, unsigned long long leftOutBytes) {
+    if (leftOutBytes == 0) return std::wstring();
+    return L"[the output window shows the first " + std::to_wstring(keptBytes) + L" bytes of standard error; " +
+           std::to_wstring(leftOutBytes) + L" more were left out]";
+}

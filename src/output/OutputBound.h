@@ -34,3 +34,5 @@ private:
 
 // The line that says how much was left out: empty when nothing was.
 std::wstring leftOutNote(std::size_t shown, std::size_t leftOut);
+// The same for standard error, which is shown whole up to what the runner keeps of it.
+std::wstring stderrLeftOutNote(std::size_t keptBytes, unsigned long long leftOutBytes);

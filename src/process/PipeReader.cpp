@@ -27,14 +27,18 @@ struct PipeReader::State {
     std::atomic<unsigned> steps{0};        // counts the thread's passes, so a stuck thread is seen
     UniqueHandle emptied;                  // set once what the pipe held at writerEnded is read
     std::mutex bytesLock;
-    ByteBlocks bytes;                      // guarded by bytesLock
-    bool taken = false;                    // the bytes were handed over: keep no more; bytesLock
+    ByteBlocks bytes;                      // guarded by bytesLock, as are the four below
+    size_t keepAtMost = SIZE_MAX;
+    size_t kept = 0;
+    bool full = false;                     // the bound was reached, or no more memory was had
+    uint64_t leftOut = 0;                  // bytes read and not kept
+    bool taken = false;                    // the bytes were handed over: keep no more
 
     void read();
-    void keep(const char* buffer, DWORD count, bool& keeping);
+    void keep(const char* buffer, DWORD count);
 };
 
-bool PipeReader::start(UniqueHandle readEnd, ReadObserver observer) {
+bool PipeReader::start(UniqueHandle readEnd, ReadObserver observer, size_t keepAtMost) {
     try {
         state_ = std::make_shared<State>();
     } catch (...) {
@@ -42,6 +46,7 @@ bool PipeReader::start(UniqueHandle readEnd, ReadObserver observer) {
     }
     state_->pipe = std::move(readEnd);
     state_->observer = std::move(observer);
+    state_->keepAtMost = keepAtMost;
     state_->emptied.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!state_->emptied) return false;
     auto* share = new (std::nothrow) std::shared_ptr<State>(state_);
@@ -74,7 +79,7 @@ void PipeReader::waitUntilEmptied() {
     }
 }
 
-void PipeReader::finish(DWORD waitMs, ByteBlocks* into) {
+void PipeReader::finish(DWORD waitMs, ByteBlocks* into, uint64_t* leftOut) {
     if (!state_) return;
     if (thread_ && WaitForSingleObject(thread_.get(), waitMs) != WAIT_OBJECT_0) {
         state_->stopping.store(true);
@@ -88,6 +93,7 @@ void PipeReader::finish(DWORD waitMs, ByteBlocks* into) {
     {
         std::lock_guard<std::mutex> lock(state_->bytesLock);
         state_->taken = true;
+        if (leftOut != nullptr) *leftOut += state_->leftOut;
         if (into != nullptr) {
             try {
                 into->append(std::move(state_->bytes));
@@ -106,14 +112,25 @@ DWORD WINAPI PipeReader::readLoop(void* state) {
     return 0;
 }
 
-void PipeReader::State::keep(const char* buffer, DWORD count, bool& keeping) {
+void PipeReader::State::keep(const char* buffer, DWORD count) {
     std::lock_guard<std::mutex> lock(bytesLock);
-    if (!keeping || taken) return;
-    try {
-        std::memcpy(bytes.room(count), buffer, count);
-        bytes.commit(count);
-    } catch (...) {
-        keeping = false;
+    if (taken) return;
+    // Once anything was left out nothing more is kept: the bytes kept stay one stretch.
+    const size_t take = full ? 0 : std::min<size_t>(count, keepAtMost - kept);
+    if (take > 0) {
+        try {
+            std::memcpy(bytes.room(take), buffer, take);
+            bytes.commit(take);
+            kept += take;
+        } catch (...) {
+            full = true;  // out of memory: the pipe is drained all the same
+            leftOut += count;
+            return;
+        }
+    }
+    if (take < count) {
+        full = true;
+        leftOut += count - take;
     }
 }
 
@@ -121,7 +138,6 @@ void PipeReader::State::read() {
     // Reads land in one small buffer that stays in the cache and are then copied on: reading
     // straight into fresh block memory measured markedly slower under Wine.
     char buffer[kReadBytes];
-    bool keeping = true;    // false once no more memory is had; the pipe is drained all the same
     bool counting = false;  // the writer has ended and what the pipe held then is known
     DWORD owed = 0;         // bytes of that still to read
     while (!stopping.load()) {
@@ -148,7 +164,7 @@ void PipeReader::State::read() {
             owed -= std::min(owed, got);
             if (owed == 0) SetEvent(emptied.get());
         }
-        keep(buffer, got, keeping);
+        keep(buffer, got);
         if (!observer) continue;
         try {
             observer(buffer, got);

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,8 +25,10 @@ public:
     PipeReader& operator=(const PipeReader&) = delete;
 
     // Starts reading the read end, which the reader owns from now on (its thread closes it when it
-    // ends); false when the thread could not be made.
-    bool start(UniqueHandle readEnd, ReadObserver observer = nullptr);
+    // ends); false when the thread could not be made. At most keepAtMost bytes are kept (a UTF-8
+    // sequence the bound cuts decodes as U+FFFD); what comes after is read, handed to the observer
+    // and counted, never kept.
+    bool start(UniqueHandle readEnd, ReadObserver observer = nullptr, size_t keepAtMost = SIZE_MAX);
     // Says that the writer has ended (the child is gone): what the pipe holds now is the end of
     // its output, which the thread reads to the last byte before waitUntilEmptied returns.
     void writerEnded();
@@ -35,8 +38,9 @@ public:
     // Gives the thread the given time to see the pipe's end (a process the child left behind may
     // still hold a write end), then stops it, cancelling a blocked read. A thread that a cancel
     // does not reach within a bound is left to run on its own state and end when it can. With
-    // into, the bytes read so far are appended to it; without, they are thrown away.
-    void finish(DWORD waitMs, ByteBlocks* into);
+    // into, the bytes kept so far are appended to it; without, they are thrown away. With leftOut,
+    // the number of bytes read and not kept is added to it.
+    void finish(DWORD waitMs, ByteBlocks* into, uint64_t* leftOut = nullptr);
 
 private:
     struct State;

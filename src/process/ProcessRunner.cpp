@@ -114,8 +114,8 @@ bool ProcessRunner::start() {
     }
     // The readers run before the child exists, so a reader that cannot be made fails the start
     // with no child to clean up; if the child is not created they see the pipes end below.
-    if (!pipesMade || !stdoutReader_.start(std::move(stdoutRead), std::move(observer)) ||
-        !stderrReader_.start(std::move(stderrRead))) {
+    if (!pipesMade || !stdoutReader_.start(std::move(stdoutRead), std::move(observer), keepAtMost_) ||
+        !stderrReader_.start(std::move(stderrRead), nullptr, keepAtMost_)) {
         stdoutWrite_.reset();
         stderrWrite_.reset();
         return false;
@@ -212,8 +212,8 @@ bool ProcessRunner::collectOutput() {
         const ULONGLONG now = GetTickCount64();
         return now < deadline ? static_cast<DWORD>(deadline - now) : DWORD{0};
     };
-    stdoutReader_.finish(remaining(), &stdoutBytes_);
-    stderrReader_.finish(remaining(), &stderrBytes_);
+    stdoutReader_.finish(remaining(), &stdoutBytes_, &stdoutLeftOut_);
+    stderrReader_.finish(remaining(), &stderrBytes_, &stderrLeftOut_);
     if (stdoutHandOver_) stdoutHandOver_->finish();
     return true;
 }

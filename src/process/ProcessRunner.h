@@ -32,6 +32,11 @@
 #include <utility>
 #include <vector>
 
+// What a runner keeps of each stream, unless told otherwise: far more than the go tools or gocode
+// print, as much as the output window shows of standard output, and a bound on what a program that
+// prints without end costs the editor's memory (and its edit control's time).
+constexpr size_t kKeptBytesPerStream = size_t{8} << 20;
+
 class ProcessRunner {
 public:
     ProcessRunner(const std::wstring& commandLine, const std::wstring& workingDirectory);
@@ -51,6 +56,9 @@ public:
     // Before start: the child gets the variable with this value (the name compared without case)
     // and the rest of this process's environment as it is; this process's own stays unchanged.
     void setEnvironmentOverride(const std::wstring& name, const std::wstring& value);
+    // Before start: each stream keeps at most this many bytes for its text; the rest is read and
+    // counted (stdoutBytesLeftOut, stderrBytesLeftOut). handOverStdout still hands over all of it.
+    void keepAtMost(size_t bytes) { keepAtMost_ = bytes; }
     // Creates the two pipes and the child; true when the child was created.
     bool start();
     // Waits at most the given time (INFINITE: no limit), counted from this call, for the child to
@@ -72,13 +80,17 @@ public:
     // With handOverStdout: set while decoded standard output waits for takeStdout (null without).
     HANDLE stdoutEvent() const { return stdoutHandOver_ ? stdoutHandOver_->event() : nullptr; }
     // With handOverStdout: the standard output decoded since the last call; after collectOutput
-    // the last of it. Taken in turn, the pieces make up stdoutText().
+    // the last of it. Taken in turn, the pieces make up the whole standard output, of which
+    // stdoutText() holds what was kept.
     std::wstring takeStdout();
 
     uint32_t exitCode() const { return exitCode_; }
-    // The whole texts, complete after collectOutput.
+    // The texts, complete after collectOutput: the whole streams up to the bound of keepAtMost,
+    // and how many bytes past it were left out.
     std::wstring stdoutText() const;
     std::wstring stderrText() const;
+    uint64_t stdoutBytesLeftOut() const { return stdoutLeftOut_; }
+    uint64_t stderrBytesLeftOut() const { return stderrLeftOut_; }
 
 private:
     static std::wstring decoded(const ByteBlocks& bytes);
@@ -96,6 +108,9 @@ private:
     // straight into the text they hand out, which they would have to copy anyway.
     ByteBlocks stdoutBytes_;
     ByteBlocks stderrBytes_;
+    size_t keepAtMost_ = kKeptBytesPerStream;
+    uint64_t stdoutLeftOut_ = 0;
+    uint64_t stderrLeftOut_ = 0;
     UniqueHandle stdoutWrite_;  // the child's ends, held only while it is created
     UniqueHandle stderrWrite_;
 

@@ -119,6 +119,37 @@ TEST_F(HostileOutputTest, GoOutputOfFiftyMiB) {
     expectGoTestWorks();
 }
 
+TEST_F(HostileOutputTest, StandardErrorPastEightMiB) {
+    // A program that logs without end: what is kept of standard error is bounded, and the window
+    // says how much more there was.
+    constexpr size_t kKept = size_t{8} << 20;
+    std::string printed;
+    printed.reserve(kKept + (size_t{4} << 20));
+    for (int line = 0; printed.size() < kKept + (size_t{3} << 20); ++line) {
+        printed += "2026/12/21 10:00:00 request " + std::to_string(line) + "\n";
+    }
+    const std::wstring stderrFile = work + L"\\stderr.txt";
+    ASSERT_TRUE(writeFileBytes(stderrFile, printed));
+    env.set(L"KELTO_FAKE_STDERR_FILE", stderrFile);
+    editor.addDocument(mainGo, kCallDocument);
+    forget();
+    editor.runCommand(kTest);
+    ASSERT_TRUE(editor.outputShown());
+    const std::wstring text = editor.outputText();
+
+    std::wstring expected = goExe + L" test example\\hello\r\n";
+    expected.reserve(2 * kKept);
+    for (size_t i = 0; i < kKept; ++i) {
+        if (printed[i] == '\n') expected += L'\r';
+        expected += static_cast<wchar_t>(printed[i]);
+    }
+    expected += L"\r\n[the output window shows the first " + std::to_wstring(kKept) + L" bytes of standard error; " +
+                std::to_wstring(printed.size() - kKept) + L" more were left out]\r\n";
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << "the first 8 MiB of standard error, then the note";
+    expectGoTestWorks();
+}
+
 TEST_F(HostileOutputTest, GocodeAnswerOfInvalidUtf8) {
     // Each name holds bytes that are no UTF-8: a stray continuation byte, a lead byte without its
     // continuation, an encoded surrogate, an overlong form, bytes that never occur, and a sequence

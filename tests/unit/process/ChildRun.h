@@ -26,6 +26,8 @@ struct ChildRun {
     uint32_t exitCode = 0;
     std::wstring out;
     std::wstring err;
+    uint64_t outLeftOut = 0;  // bytes past what the runner keeps
+    uint64_t errLeftOut = 0;
     ULONGLONG waitMs = 0;
     ULONGLONG collectMs = 0;
 };
@@ -45,6 +47,8 @@ inline ChildRun runCommandLine(const std::wstring& commandLine, DWORD limit,
     run.collectMs = GetTickCount64() - begin;
     run.out = runner.stdoutText();
     run.err = runner.stderrText();
+    run.outLeftOut = runner.stdoutBytesLeftOut();
+    run.errLeftOut = runner.stderrBytesLeftOut();
     return run;
 }
 

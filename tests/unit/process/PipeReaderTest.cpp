@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -109,3 +110,48 @@ TEST(PipeReaderStop, AThreadACancelDoesNotReachIsLeftRunningOnItsOwnState) {
 }
 
 }  // namespace
+
+TEST(PipeReaderBound, KeepsOneStretchUpToTheBoundAndCountsTheRest) {
+    // Writes of 4 bytes each; the observer sees every byte whatever is kept.
+    struct Case {
+        const char* name;
+        size_t bound;
+        int writes;
+        const char* kept;
+        uint64_t leftOut;
+    };
+    const Case cases[] = {
+        {"below the bound", 20, 3, "aaaabbbbcccc", 0},
+        {"exactly the bound", 12, 3, "aaaabbbbcccc", 0},
+        {"the bound inside a write", 6, 3, "aaaabb", 6},
+        {"the bound between writes", 8, 4, "aaaabbbb", 8},
+        {"no bound", SIZE_MAX, 4, "aaaabbbbccccdddd", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE readEnd = nullptr, writeEnd = nullptr;
+        ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+        UniqueHandle write(writeEnd);
+        std::string observed;
+        PipeReader reader;
+        ASSERT_TRUE(reader.start(
+            UniqueHandle(readEnd), [&](const char* bytes, size_t count) { observed.append(bytes, count); }, c.bound));
+        std::string written;
+        for (int i = 0; i < c.writes; ++i) {
+            const std::string piece(4, static_cast<char>('a' + i));
+            writeBytes(write.get(), piece);
+            written += piece;
+            Sleep(20);  // mostly one read a write
+        }
+        write.reset();
+        reader.writerEnded();
+        reader.waitUntilEmptied();
+        ByteBlocks bytes;
+        uint64_t leftOut = 5;  // added to, not set
+        reader.finish(kGraceMs, &bytes, &leftOut);
+        const std::string kept = c.kept;
+        EXPECT_EQ(bytes.decodeUtf8(), std::wstring(kept.begin(), kept.end()));
+        EXPECT_EQ(leftOut, 5 + c.leftOut);
+        EXPECT_EQ(observed, written);
+    }
+}

@@ -31,15 +31,17 @@ std::wstring widenedPattern(bool onStderr, uint64_t count) {
                                          << ", first difference at unit " << at;
 }
 
-TEST(RunnerLargeOutput, TensOfMebibytesOnBothStreamsAtOnceAreExact) {
+TEST(RunnerLargeOutput, TensOfMebibytesOnBothStreamsAtOnceAreKeptToTheBoundAndCounted) {
     constexpr uint64_t kBytes = 20ull << 20;
     // Had the pipes not been drained while the child runs, it would block on a full pipe and the
-    // limit would run out.
+    // limit would run out. Each stream keeps its first kKeptBytesPerStream bytes exactly.
     const ChildRun run = runChild({L"both:" + std::to_wstring(kBytes), L"out:|end"}, 120000);
     ASSERT_TRUE(run.waited);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(sameText(run.out, widenedPattern(false, kBytes) + L"|end"));
-    EXPECT_TRUE(sameText(run.err, widenedPattern(true, kBytes)));
+    EXPECT_TRUE(sameText(run.out, widenedPattern(false, kBytes).substr(0, kKeptBytesPerStream)));
+    EXPECT_TRUE(sameText(run.err, widenedPattern(true, kBytes).substr(0, kKeptBytesPerStream)));
+    EXPECT_EQ(run.outLeftOut, kBytes + 4 - kKeptBytesPerStream);
+    EXPECT_EQ(run.errLeftOut, kBytes - kKeptBytesPerStream);
 }
 
 TEST(RunnerLargeOutput, OneStreamFarBeyondAPipeWhileTheOtherStaysSilent) {
