@@ -98,6 +98,8 @@ bool ProcessRunner::start() {
     // A current directory holds at most MAX_PATH - 2 units; for a longer one the system would start
     // the child somewhere else (Wine starts it in the Windows folder), so it is not started at all.
     if (workingDirectory_.size() > MAX_PATH - 2) return false;
+    // "D:" alone would be the current folder of drive D; the folder of a file at the root is the root.
+    if (workingDirectory_.size() == 2 && workingDirectory_[1] == L':') workingDirectory_ += L'\\';
     std::wstring environment;  // empty: the child inherits this process's environment
     if (!environmentOverrides_.empty() && !makeEnvironmentBlock(environmentOverrides_, environment)) return false;
 

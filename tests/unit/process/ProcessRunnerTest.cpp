@@ -124,6 +124,23 @@ TEST(RunnerDirectory, ChildRunsInTheGivenDirectory) {
     RemoveDirectoryW(directory.c_str());
 }
 
+TEST(RunnerDirectory, ABareDriveIsItsRootNotTheDrivesCurrentFolder) {
+    // "D:" alone names the current folder of drive D; a file at a drive's root has "D:" as its
+    // folder, and its command must run at the root.
+    const std::wstring drive = programDirectory().substr(0, 2);
+    ASSERT_EQ(drive[1], L':');
+    wchar_t before[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    const std::wstring elsewhere = programDirectory() + L"\\runner drive cwd";
+    CreateDirectoryW(elsewhere.c_str(), nullptr);  // result ignored: it may be left from an earlier run
+    ASSERT_TRUE(SetCurrentDirectoryW(elsewhere.c_str()));
+    const ChildRun run = runCommandLine(childCommandLine({L"cwd"}), 10000, drive);
+    SetCurrentDirectoryW(before);
+    RemoveDirectoryW(elsewhere.c_str());
+    ASSERT_TRUE(run.waited);
+    EXPECT_EQ(run.out, L"cwd:" + drive + L"\\\n");
+}
+
 TEST(RunnerGrandchild, CollectStopsOnceTheChildHasEnded) {
     const ChildRun run = runChild({L"out:before", L"grandchild:20000", L"out:after", L"err:done"}, 10000);
     ASSERT_TRUE(run.waited);
