@@ -226,6 +226,9 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         result = index >= 0;
         break;
     }
+    case NPPM_GETCURRENTVIEW:
+        result = current_ >= 0 ? current().view : 0;
+        break;
     case NPPM_GETCURRENTBUFFERID:
         result = current_ >= 0 ? current().bufferId : 0;
         break;

@@ -62,7 +62,9 @@ bool GoplsCompletion::serving() {
 }
 
 bool GoplsCompletion::prepare(Snapshot& snapshot) {
-    snapshot.asked.document = host_.sendToHost(NPPM_GETCURRENTBUFFERID);
+    // Only the main view's document: its text and caret are what the main view holds.
+    snapshot.asked.document = host_.mainViewBuffer();
+    if (snapshot.asked.document == 0) return false;
     snapshot.asked.caret = host_.sendToMainView(SCI_GETCURRENTPOS);
     snapshot.path = host_.currentFilePath();
     if (snapshot.asked.caret < 0 || snapshot.path.empty()) return false;
@@ -128,6 +130,7 @@ void GoplsCompletion::cancelPending() {
 
 bool GoplsCompletion::autocomplete() {
     if (!serving()) return false;
+    if (host_.mainViewBuffer() == 0) return true;  // the second view's document: nothing is asked
     Snapshot snapshot;
     if (!prepare(snapshot)) return false;  // not started: gocode serves this one
     const LspPosition position = positionOfOffset(snapshot.text, static_cast<size_t>(snapshot.asked.caret));
@@ -146,6 +149,7 @@ bool GoplsCompletion::autocomplete() {
 
 bool GoplsCompletion::showCallTip() {
     if (!serving()) return false;
+    if (host_.mainViewBuffer() == 0) return true;
     host_.sendToMainView(SCI_CALLTIPCANCEL);
     Snapshot snapshot;
     if (!prepare(snapshot)) return false;
@@ -175,7 +179,7 @@ bool GoplsCompletion::showCallTip() {
 }
 
 bool GoplsCompletion::stillFits(const AskedAt& asked) const {
-    const intptr_t document = host_.sendToHost(NPPM_GETCURRENTBUFFERID);
+    const intptr_t document = host_.mainViewBuffer();
     const intptr_t caret = host_.sendToMainView(SCI_GETCURRENTPOS);
     std::string typed;
     if (document == asked.document && caret > asked.caret && caret - asked.caret <= kMaxTypedAhead) {

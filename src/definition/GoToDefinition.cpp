@@ -31,7 +31,7 @@ void GoToDefinition::drop() {
 
 void GoToDefinition::answered(const AskedAt& asked, const IncomingMessage& answer) {
     if (answer.failed) return;
-    if (host_.sendToHost(NPPM_GETCURRENTBUFFERID) != asked.document ||
+    if (host_.mainViewBuffer() != asked.document ||
         host_.sendToMainView(SCI_GETCURRENTPOS) != asked.caret) {
         return;  // the editor moved on meanwhile
     }
@@ -40,6 +40,7 @@ void GoToDefinition::answered(const AskedAt& asked, const IncomingMessage& answe
     const std::wstring path = utf8ToWide(windowsPathOfFileUri(target.uri));
     if (path.empty()) return;
     if (host_.sendToHost(NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(path.c_str())) == FALSE) return;
+    if (host_.mainViewBuffer() == 0) return;  // shown in the second view: its caret is not the main view's
 
     // The line's text, for its UTF-16 units; a line past the file's end is its end.
     const LRESULT lineStart = host_.sendToMainView(SCI_POSITIONFROMLINE, target.position.line);

@@ -45,7 +45,7 @@ void DiagnosticMarks::setUpIndicators() {
     }
 }
 
-intptr_t DiagnosticMarks::currentBuffer() const { return host_.sendToHost(NPPM_GETCURRENTBUFFERID); }
+intptr_t DiagnosticMarks::currentBuffer() const { return host_.mainViewBuffer(); }
 
 intptr_t DiagnosticMarks::bufferOf(const std::string& uri) const {
     const std::wstring path = foldedPath(uri);

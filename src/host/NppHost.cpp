@@ -131,6 +131,11 @@ void NppHost::switchToFile(const std::wstring& path) const {
     sendToHost(NPPM_SWITCHTOFILE, 0, reinterpret_cast<LPARAM>(path.c_str()));
 }
 
+intptr_t NppHost::mainViewBuffer() const {
+    if (sendToHost(NPPM_GETCURRENTVIEW) != MAIN_VIEW) return 0;
+    return sendToHost(NPPM_GETCURRENTBUFFERID);
+}
+
 LRESULT NppHost::currentEncoding() const {
     const LRESULT buffer = sendToHost(NPPM_GETCURRENTBUFFERID);
     if (buffer == 0) return -1;

@@ -52,6 +52,9 @@ public:
     bool settingsFilePath(std::wstring& path) const;
     // NPPM_GETBUFFERENCODING of the current document; -1 when the editor does not say.
     LRESULT currentEncoding() const;
+    // The current document's buffer id when it is in the main view, the view whose text and caret
+    // the plugin reads; 0 when the second view holds the current document (or none is current).
+    intptr_t mainViewBuffer() const;
 
     const NppData& data() const { return data_; }
 

@@ -34,7 +34,7 @@ void HoverRequests::answered(const AskedAt& asked, const std::string& text, cons
                              const Show& show) {
     // Still resting where it was asked, in the same document: else the answer is dropped.
     const bool fits = pending_.document == asked.document && pending_.caret == asked.caret &&
-                      host_.sendToHost(NPPM_GETCURRENTBUFFERID) == asked.document;
+                      host_.mainViewBuffer() == asked.document;
     pending_ = AskedAt{};
     if (answer.failed || !fits) return;
     const std::string tip = hoverTipText(answer.result);

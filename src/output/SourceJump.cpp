@@ -32,6 +32,7 @@ bool openSourceLocation(const NppData& editor, const std::wstring& path, int lin
     if (editor.mainWindow == nullptr || !isFileOnDisk(path)) return false;
     const NppHost host(editor);
     if (host.sendToHost(NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(path.c_str())) == FALSE) return false;
+    if (host.mainViewBuffer() == 0) return true;  // shown in the second view: its caret is not the main view's
 
     LRESULT lineIndex = std::max(line, 1) - 1;
     LRESULT start = host.sendToMainView(SCI_POSITIONFROMLINE, static_cast<WPARAM>(lineIndex), 0);

@@ -145,6 +145,32 @@ TEST_F(GoplsFaultsTest, AnAnswerIsShownOnlyWhereItWasAsked) {
     EXPECT_EQ(lists()[0].bytes, "Println\nPrintf");
 }
 
+TEST_F(GoplsFaultsTest, TheSecondViewsDocumentIsNeitherSentNorAsked) {
+    // The plugin reads text and caret from the main view: a document current in the second view
+    // must not reach gopls under its own name with what the main view holds.
+    startEditor();
+    openGoFile(kStart + "fmt");
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    const std::wstring other = work + L"\\src\\hello\\other.go";
+    const int second = editor.addDocument(other, "package main\n\nfunc other() {\n\tfmt", -1, 1);
+    editor.activate(second);
+    editor.type(".");
+    editor.type("(");
+    editor.pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(sent("textDocument/didOpen").size(), 1u);
+    EXPECT_TRUE(sent("textDocument/didChange").empty());
+    EXPECT_TRUE(sent("textDocument/completion").empty());
+    EXPECT_TRUE(sent("textDocument/signatureHelp").empty());
+    EXPECT_TRUE(lists().empty());
+    EXPECT_TRUE(readFakeToolLog(gocodeLogPath).empty()) << "gocode is not asked in gopls's place either";
+
+    // Back in the main view, the same keystroke is asked and answered.
+    editor.activate(0);
+    editor.type(".");
+    ASSERT_TRUE(waitForList(kBound));
+    EXPECT_EQ(sent("textDocument/completion").size(), 1u);
+}
+
 TEST_F(GoplsFaultsTest, ACrashMidFrameIsStartedAgain) {
     env.set(L"KELTO_FAKE_LSP_FAULT", L"crash");
     env.set(L"KELTO_FAKE_LSP_FAULT_RUNS", L"1");
