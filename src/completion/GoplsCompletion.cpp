@@ -86,8 +86,12 @@ bool GoplsCompletion::prepare(Snapshot& snapshot) {
     if (!session_.ensureStarted(goplsPath_, root, defaults)) return false;
     session_.addRoot(root);
     snapshot.uri = fileUri(snapshot.path);
+    // A buffer saved under another name (Save As, a rename) is closed under its old one first, so
+    // gopls keeps no copy of a file that is gone.
+    std::string& sentAs = sentBuffers_[snapshot.asked.document];
+    if (!sentAs.empty() && sentAs != snapshot.uri) session_.close(sentAs);
+    sentAs = snapshot.uri;
     session_.sync(snapshot.uri, snapshot.text);
-    sentBuffers_[snapshot.asked.document] = snapshot.uri;
     return true;
 }
 

@@ -171,6 +171,22 @@ TEST_F(GoplsFaultsTest, TheSecondViewsDocumentIsNeitherSentNorAsked) {
     EXPECT_EQ(sent("textDocument/completion").size(), 1u);
 }
 
+TEST_F(GoplsFaultsTest, ADocumentSavedUnderAnotherNameIsClosedUnderTheOld) {
+    startEditor();
+    openGoFile(kStart + "fmt");
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    const std::string oldUri = sent("textDocument/didOpen").at(0)["params"]["textDocument"]["uri"];
+    editor.current().path = work + L"\\src\\hello\\renamed.go";  // Save As
+    editor.activate(0);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 2; }, kBound));
+    const std::vector<json> closed = sent("textDocument/didClose");
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0]["params"]["textDocument"]["uri"], oldUri);
+    const std::string newUri = sent("textDocument/didOpen").at(1)["params"]["textDocument"]["uri"];
+    EXPECT_NE(newUri, oldUri);
+    EXPECT_NE(newUri.find("renamed.go"), std::string::npos);
+}
+
 TEST_F(GoplsFaultsTest, ACrashMidFrameIsStartedAgain) {
     env.set(L"KELTO_FAKE_LSP_FAULT", L"crash");
     env.set(L"KELTO_FAKE_LSP_FAULT_RUNS", L"1");
