@@ -127,8 +127,9 @@ bool CmdDlg::openLineAt(LRESULT lineIndex) {
         SendMessageW(edit, EM_GETLINE, static_cast<WPARAM>(lineIndex), reinterpret_cast<LPARAM>(line.data())));
     SourceLocation location;
     if (!parseSourceLocation(std::wstring_view(line.data(), std::min(copied, length)), location)) return false;
-    return openSourceLocation(editor_, resolveSourcePath(workingDirectory_, location.file), location.line,
-                              location.column);
+    const std::wstring path = resolveSourcePath(workingDirectory_, location.file);
+    if (!sourcePathMayBeOpened(workingDirectory_, path)) return false;
+    return openSourceLocation(editor_, path, location.line, location.column);
 }
 
 LRESULT CALLBACK CmdDlg::editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,

@@ -58,6 +58,27 @@ bool isFrameOffset(std::wstring_view rest) {
     return true;
 }
 
+// How long the root of a full path is: 2 for "C:", the length of "\\\\server\\share" for a share.
+std::size_t rootLength(std::wstring_view path) {
+    if (startsWithDrive(path)) return 2;
+    if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') {
+        const std::size_t server = path.find(L'\\', 2);
+        const std::size_t share = server == std::wstring_view::npos ? server : path.find(L'\\', server + 1);
+        return share == std::wstring_view::npos ? path.size() : share;
+    }
+    return 0;
+}
+
+bool sameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const wchar_t x = a[i] >= L'A' && a[i] <= L'Z' ? a[i] + 32 : a[i];
+        const wchar_t y = b[i] >= L'A' && b[i] <= L'Z' ? b[i] + 32 : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseSourceLocation(std::wstring_view line, SourceLocation& location) {
@@ -111,14 +132,7 @@ std::wstring resolveSourcePath(std::wstring_view workingDirectory, std::wstring_
     }
 
     // The root stays: "C:" or "\\server\share"; the segments after it are resolved.
-    std::size_t rootEnd = 0;
-    if (startsWithDrive(path)) {
-        rootEnd = 2;
-    } else if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') {
-        const std::size_t server = path.find(L'\\', 2);
-        const std::size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
-        rootEnd = share == std::wstring::npos ? path.size() : share;
-    }
+    const std::size_t rootEnd = rootLength(path);
     std::vector<std::wstring_view> segments;
     const std::wstring_view rest = std::wstring_view(path).substr(rootEnd);
     for (std::size_t i = 0; i <= rest.size();) {
@@ -138,4 +152,16 @@ std::wstring resolveSourcePath(std::wstring_view workingDirectory, std::wstring_
         resolved.append(segment);
     }
     return resolved;
+}
+
+bool sourcePathMayBeOpened(std::wstring_view workingDirectory, std::wstring_view path) {
+    if (startsWithDrive(path)) return path.size() > 2 && path[2] == L'\\';
+    if (path.size() < 2 || path[0] != L'\\' || path[1] != L'\\') return false;
+    if (path.size() >= 4 && (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\') return false;  // a device
+    const std::size_t root = rootLength(path);
+    const std::size_t directoryRoot = workingDirectory.size() >= 2 && workingDirectory[0] == L'\\' &&
+                                              workingDirectory[1] == L'\\'
+                                          ? rootLength(workingDirectory)
+                                          : 0;
+    return directoryRoot > 2 && sameIgnoringAsciiCase(path.substr(0, root), workingDirectory.substr(0, directoryRoot));
 }

@@ -21,3 +21,9 @@ bool parseSourceLocation(std::wstring_view line, SourceLocation& location);
 // one that starts with a single separator on the working directory's drive. Separators become '\',
 // "." and ".." segments are resolved (never above the root).
 std::wstring resolveSourcePath(std::wstring_view workingDirectory, std::wstring_view file);
+
+// Whether a resolved path may be opened from an output line: one on a drive, or one on the share
+// the command ran on. A line can name any path (a //line directive in a downloaded module does),
+// and only looking at a file on another machine's share would contact it, maybe for long, and
+// hand it the user's credentials; a device path is never a source file.
+bool sourcePathMayBeOpened(std::wstring_view workingDirectory, std::wstring_view path);

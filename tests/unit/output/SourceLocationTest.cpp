@@ -124,4 +124,28 @@ TEST(ResolveSourcePath, CaseTable) {
     }
 }
 
+TEST(SourcePathMayBeOpened, DrivesAndTheCommandsOwnShareOnly) {
+    struct Case {
+        const char* label;
+        const wchar_t* directory;
+        const wchar_t* file;  // as printed; resolved first, as the window does
+        bool opened;
+    };
+    const Case cases[] = {
+        {"relative on a drive", L"C:\\go\\src\\hello", L"main.go", true},
+        {"absolute on another drive", L"C:\\go", L"D:/mod/x.go", true},
+        {"another machine's share", L"C:\\go\\src\\hello", L"\\\\attacker\\s\\x.go", false},
+        {"the same, with slashes", L"C:\\go", L"//attacker/s/x.go", false},
+        {"a pipe", L"C:\\go", L"\\\\.\\pipe\\x.go", false},
+        {"a device namespace path", L"C:\\go", L"\\\\?\\C:\\go\\x.go", false},
+        {"relative on the command's share", L"\\\\server\\share\\go", L"x.go", true},
+        {"the command's share in other case", L"\\\\server\\share\\go", L"\\\\SERVER\\Share\\y\\x.go", true},
+        {"another share of the same server", L"\\\\server\\share\\go", L"\\\\server\\other\\x.go", false},
+        {"a share whose name starts alike", L"\\\\server\\share\\go", L"\\\\server\\shares\\x.go", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sourcePathMayBeOpened(c.directory, resolveSourcePath(c.directory, c.file)), c.opened) << c.label;
+    }
+}
+
 }  // namespace
