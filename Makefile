@@ -37,10 +37,11 @@ demo: build prefix go
 # plus a short run of every fuzz target.
 test: test-win32 test-x64 test-native test-dist
 
-# A test program that Wine fails to start (seen once in a fresh prefix) gets one more try; a test
-# that fails twice fails the run.
+# A test program that Wine fails to start (seen once in a fresh prefix), or whose windows lost the
+# desktop's activation to a test beside it, gets two more tries; a test that fails three times
+# fails the run.
 test-win32: build prefix go
-	ctest --test-dir $(BUILD) -j$(CTEST_JOBS) --output-on-failure --repeat until-pass:2
+	ctest --test-dir $(BUILD) -j$(CTEST_JOBS) --output-on-failure --repeat until-pass:3
 
 test-x64: setup go
 	@bash tools/x64.sh test

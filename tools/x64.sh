@@ -49,7 +49,7 @@ case ${1:-test} in
     build_x64
     link_go
     bash tools/wine-prefix.sh "$build"
-    ctest --test-dir "$build" -j"$ctest_jobs" --output-on-failure --repeat until-pass:2
+    ctest --test-dir "$build" -j"$ctest_jobs" --output-on-failure --repeat until-pass:3
     ;;
   *)
     echo "usage: x64.sh build|test" >&2
