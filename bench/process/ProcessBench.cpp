@@ -132,7 +132,6 @@ double runRunner(const std::wstring& commandLine) {
     std::wstring out, err;
     {
         ProcessRunner runner(commandLine, L"");
-        runner.keepAtMost(kStreamBytes);  // a capture of all of it, as the reference keeps
         complete = runner.start() && runner.waitFor(INFINITE) && runner.collectOutput();
         out = runner.stdoutText();
         err = runner.stderrText();

@@ -32,9 +32,10 @@
 #include <utility>
 #include <vector>
 
-// What a runner keeps of each stream, unless told otherwise: far more than the go tools or gocode
-// print, as much as the output window shows of standard output, and a bound on what a program that
-// prints without end costs the editor's memory (and its edit control's time).
+// What a go command's run keeps of each stream (keepAtMost): far more than the go tools print, as
+// much as the output window shows of standard output, and a bound on what a program that prints
+// without end costs the editor's memory (and its edit control's time). A run with a time limit
+// (gocode's) keeps all it reads.
 constexpr size_t kKeptBytesPerStream = size_t{8} << 20;
 
 class ProcessRunner {
@@ -108,7 +109,7 @@ private:
     // straight into the text they hand out, which they would have to copy anyway.
     ByteBlocks stdoutBytes_;
     ByteBlocks stderrBytes_;
-    size_t keepAtMost_ = kKeptBytesPerStream;
+    size_t keepAtMost_ = SIZE_MAX;
     uint64_t stdoutLeftOut_ = 0;
     uint64_t stderrLeftOut_ = 0;
     UniqueHandle stdoutWrite_;  // the child's ends, held only while it is created

@@ -31,17 +31,29 @@ std::wstring widenedPattern(bool onStderr, uint64_t count) {
                                          << ", first difference at unit " << at;
 }
 
-TEST(RunnerLargeOutput, TensOfMebibytesOnBothStreamsAtOnceAreKeptToTheBoundAndCounted) {
+TEST(RunnerLargeOutput, TensOfMebibytesOnBothStreamsAtOnceAreExact) {
     constexpr uint64_t kBytes = 20ull << 20;
     // Had the pipes not been drained while the child runs, it would block on a full pipe and the
-    // limit would run out. Each stream keeps its first kKeptBytesPerStream bytes exactly.
+    // limit would run out.
     const ChildRun run = runChild({L"both:" + std::to_wstring(kBytes), L"out:|end"}, 120000);
     ASSERT_TRUE(run.waited);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(sameText(run.out, widenedPattern(false, kBytes).substr(0, kKeptBytesPerStream)));
-    EXPECT_TRUE(sameText(run.err, widenedPattern(true, kBytes).substr(0, kKeptBytesPerStream)));
-    EXPECT_EQ(run.outLeftOut, kBytes + 4 - kKeptBytesPerStream);
-    EXPECT_EQ(run.errLeftOut, kBytes - kKeptBytesPerStream);
+    EXPECT_TRUE(sameText(run.out, widenedPattern(false, kBytes) + L"|end"));
+    EXPECT_TRUE(sameText(run.err, widenedPattern(true, kBytes)));
+    EXPECT_EQ(run.outLeftOut + run.errLeftOut, 0u);
+}
+
+TEST(RunnerLargeOutput, WithABoundEachStreamIsKeptToItAndTheRestCounted) {
+    constexpr uint64_t kBytes = 20ull << 20;
+    ProcessRunner runner(childCommandLine({L"both:" + std::to_wstring(kBytes), L"out:|end"}), programDirectory());
+    runner.keepAtMost(kKeptBytesPerStream);
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runner.waitFor(120000));
+    runner.collectOutput();
+    EXPECT_TRUE(sameText(runner.stdoutText(), widenedPattern(false, kBytes).substr(0, kKeptBytesPerStream)));
+    EXPECT_TRUE(sameText(runner.stderrText(), widenedPattern(true, kBytes).substr(0, kKeptBytesPerStream)));
+    EXPECT_EQ(runner.stdoutBytesLeftOut(), kBytes + 4 - kKeptBytesPerStream);
+    EXPECT_EQ(runner.stderrBytesLeftOut(), kBytes - kKeptBytesPerStream);
 }
 
 TEST(RunnerLargeOutput, OneStreamFarBeyondAPipeWhileTheOtherStaysSilent) {
