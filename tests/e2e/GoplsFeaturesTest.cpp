@@ -2,9 +2,7 @@
 // real go.exe, through the real DLL. One gopls serves the whole case: its first answer takes
 // seconds under Wine, so every wait pumps the editor's messages up to a generous bound.
 
-#include "BuiltGoToolchain.h"
-#include "EnvironmentGuard.h"
-#include "StandInEditor.h"
+#include "RealGoplsFixture.h"
 #include "TestFiles.h"
 #include "TextConversion.h"
 
@@ -34,28 +32,16 @@ const std::string kMain =
     "}\n";
 const std::string kOther = "package main\n\n// Helper is declared in a file of its own.\nfunc Helper() int { return 1 }\n";
 
-class GoplsFeaturesTest : public ::testing::Test {
+class GoplsFeaturesTest : public RealGoplsTest {
 protected:
+    GoplsFeaturesTest() : RealGoplsTest(L"gopls-features") {}
     void SetUp() override {
-        goRoot = useBuiltGoToolchain(env, L"gopls-cache");
-        ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go";
-        ASSERT_FALSE(useBuiltGopls(env, goRoot).empty())
-            << "gopls.exe is missing: tools/build-gopls-windows.sh build/go builds it";
-        work = editor.makeTempDirectory(L"gopls-features");
-        editor.configDirectory = work;
+        RealGoplsTest::SetUp();
         editor.notifyModifications = true;
-    }
-    void TearDown() override {
-        if (editor.loaded()) editor.shutdown();
     }
 
     bool samePath(const std::wstring& a, const std::wstring& b) const { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
     bool wait(const std::function<bool()>& done) { return editor.pumpUntil(done, kFirstAnswerBound); }
-
-    EnvironmentGuard env;
-    StandInEditor editor;
-    std::wstring goRoot;
-    std::wstring work;
 };
 
 TEST_F(GoplsFeaturesTest, MarksDocumentationAndDefinitionsInAModule) {

@@ -2,9 +2,7 @@
 // (tools/build-go-windows.sh) through the real DLL, in a module and in a GOPATH tree. A first
 // answer takes seconds under Wine, so every wait pumps the editor's messages up to a generous bound.
 
-#include "BuiltGoToolchain.h"
-#include "EnvironmentGuard.h"
-#include "StandInEditor.h"
+#include "RealGoplsFixture.h"
 #include "TestFiles.h"
 #include "TextConversion.h"
 
@@ -18,19 +16,9 @@ constexpr DWORD kFirstAnswerBound = 120000;
 
 const std::string kMain = "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(\"hi\")\n}\n";
 
-class GoplsEndToEndTest : public ::testing::Test {
+class GoplsEndToEndTest : public RealGoplsTest {
 protected:
-    void SetUp() override {
-        goRoot = useBuiltGoToolchain(env, L"gopls-cache");
-        ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go";
-        ASSERT_FALSE(useBuiltGopls(env, goRoot).empty())
-            << "gopls.exe is missing: tools/build-gopls-windows.sh build/go builds it";
-        work = editor.makeTempDirectory(L"gopls-e2e");
-        editor.configDirectory = work;
-    }
-    void TearDown() override {
-        if (editor.loaded()) editor.shutdown();
-    }
+    GoplsEndToEndTest() : RealGoplsTest(L"gopls-e2e") {}
 
     void start() {
         ASSERT_TRUE(editor.load());
@@ -58,11 +46,6 @@ protected:
     static bool listed(const std::string& list, const std::string& name) {
         return ("\n" + list + "\n").find("\n" + name + "\n") != std::string::npos;
     }
-
-    EnvironmentGuard env;
-    StandInEditor editor;
-    std::wstring goRoot;
-    std::wstring work;
 };
 
 TEST_F(GoplsEndToEndTest, ModuleListsTipsMethodsOfOtherFilesAndNonAsciiLines) {
