@@ -2,10 +2,7 @@
 // the profile a test gives: the marks in the package's open documents (set and count modes, in
 // module and GOPATH mode), what is ignored, the summary, and the marks going with an edit, with
 // "clear coverage" and with the next run.
-#include "EnvironmentGuard.h"
-#include "FakeToolLog.h"
-#include "StandInEditor.h"
-#include "TestFiles.h"
+#include "FakeGoTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +27,9 @@ std::string profile(const std::string& mode, const std::string& prefix, int a, i
            prefix + "/other.go:3.18,3.30 1 " + std::to_string(d) + "\n";
 }
 
-class CoverageTest : public ::testing::Test {
+class CoverageTest : public FakeGoTest {
 protected:
-    void SetUp() override {
-        goExe = fixturesDirectory() + L"\\gobin\\go.exe";
-        env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
-        env.unset(L"GOPATH");
-        env.unset(L"GO111MODULE");
-        clearFakeToolScript(env);
-        root = editor.makeTempDirectory(L"coverage");
-        logPath = root + L"\\fake.log";
-        env.set(L"KELTO_FAKE_LOG", logPath);
-        editor.allocatableIndicatorsFrom = 20;
-        ASSERT_TRUE(editor.load());
-        editor.setInfo();
-        editor.ready();
-    }
-
-    std::wstring file(const std::wstring& relative, const std::string& bytes) {
-        const std::wstring path = root + L"\\" + relative;
-        EXPECT_TRUE(makeDirectories(path.substr(0, path.rfind(L'\\'))));
-        EXPECT_TRUE(writeFileBytes(path, bytes));
-        return path;
-    }
+    CoverageTest() : FakeGoTest(L"coverage") { editor.allocatableIndicatorsFrom = 20; }
 
     // The module shop: price.go (current), other.go of the same package and tax.go of another, open.
     void openModule() {
@@ -108,9 +85,6 @@ protected:
         EXPECT_EQ(editor.indicatorRuns(index, run), runsOf(index, runPieces)) << "run, document " << index;
     }
 
-    EnvironmentGuard env;
-    StandInEditor editor;
-    std::wstring goExe, root, logPath;
     int price = -1, other = -1, tax = -1;
     int notRun = -1, run = -1;
 };

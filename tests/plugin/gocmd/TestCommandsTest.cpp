@@ -1,11 +1,8 @@
 // go test function, go vet, go build and go mod tidy through the real Kelto.dll with the fake
 // go.exe of tests/fixtures: the command line and folder of each, go mod tidy's reload, and none of
 // them starting while another command runs.
-#include "EnvironmentGuard.h"
-#include "FakeToolLog.h"
+#include "FakeGoTest.h"
 #include "MessageBoxWatcher.h"
-#include "StandInEditor.h"
-#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +14,13 @@ namespace {
 constexpr int kTest = 1;
 constexpr int kTestFunction = 8, kTestCoverage = 9, kClearCoverage = 10, kVet = 11, kBuild = 12, kModTidy = 13;
 
-class TestCommandsTest : public ::testing::Test {
+class TestCommandsTest : public FakeGoTest {
 protected:
-    void SetUp() override {
-        goExe = fixturesDirectory() + L"\\gobin\\go.exe";
-        env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
-        env.unset(L"GOPATH");
-        env.unset(L"GO111MODULE");
-        clearFakeToolScript(env);
-        root = editor.makeTempDirectory(L"testcmds");
-        logPath = root + L"\\fake.log";
-        env.set(L"KELTO_FAKE_LOG", logPath);
-        ASSERT_TRUE(editor.load());
-        editor.setInfo();
-        editor.ready();
-        file(L"shop\\go.mod", "module example.com/shop\n\ngo 1.19\n");
-    }
+    TestCommandsTest() : FakeGoTest(L"testcmds") {}
 
-    std::wstring file(const std::wstring& relative, const std::string& bytes) {
-        const std::wstring path = root + L"\\" + relative;
-        EXPECT_TRUE(makeDirectories(path.substr(0, path.rfind(L'\\'))));
-        EXPECT_TRUE(writeFileBytes(path, bytes));
-        return path;
+    void SetUp() override {
+        FakeGoTest::SetUp();
+        file(L"shop\\go.mod", "module example.com/shop\n\ngo 1.19\n");
     }
 
     // Opens the text ("@" marks the caret) as the current document and runs the command on it.
@@ -59,10 +41,6 @@ protected:
         EXPECT_EQ(editor.outputText(), records.back().commandLine + L"\r\n") << "the command line comes first";
         return records.back();
     }
-
-    EnvironmentGuard env;
-    StandInEditor editor;
-    std::wstring goExe, root, logPath;
 };
 
 const char kPriceTest[] =
