@@ -18,19 +18,10 @@ std::wstring folderOfPath(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+// The module line comes first in any go.mod; its first 64 KiB are plenty.
 std::string goModText(const std::wstring& moduleRoot) {
     std::string bytes;
-    const HANDLE file = CreateFileW((moduleRoot + L"\\go.mod").c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[16 * 1024];
-    DWORD read = 0;
-    // The module line comes first in any go.mod; the first 64 KiB are plenty.
-    while (bytes.size() < 64 * 1024 && ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-        bytes.append(buffer, read);
-    }
-    CloseHandle(file);
+    readFileHead(moduleRoot + L"\\go.mod", 64 * 1024, bytes);
     return bytes;
 }
 

@@ -6,7 +6,6 @@
 #include "output/CmdDlg.h"
 #include "output/OutputBound.h"
 #include "process/ProcessRunner.h"
-#include "process/UniqueHandle.h"
 #include "text/Text.h"
 
 int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowUp* followUp) {
@@ -96,19 +95,6 @@ std::vector<std::wstring> wideFlags(const std::vector<std::string>& flags) {
     return wide;
 }
 
-// The file's bytes; false when it cannot be opened (it was never written).
-bool readWholeFile(const std::wstring& path, std::string& bytes) {
-    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return false;
-    const UniqueHandle file(opened);
-    bytes.clear();
-    char buffer[64 * 1024];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-    return true;
-}
-
 // The plugin's own profile file: in the temporary folder, named after the editor's process.
 std::wstring coverageProfilePath() {
     wchar_t folder[MAX_PATH + 1] = {};
@@ -155,7 +141,8 @@ void goTestCoverageCommand(const GoCommandContext& context, CoverageReceiver& re
     command.setFlags({L"-coverprofile=" + profilePath});
     if (runGoCommand(command, context) != 1) return;
     CoverageRun run;
-    run.profileWritten = readWholeFile(profilePath, run.profile);
+    // A profile is a few lines a block; 256 MiB holds any package's.
+    run.profileWritten = readFileHead(profilePath, size_t{256} << 20, run.profile);
     DeleteFileW(profilePath.c_str());
     run.target = command.target();
     receiver.received(run);
