@@ -105,6 +105,8 @@ TEST_F(CoverageTest, MarksEveryOpenDocumentOfThePackage) {
     ASSERT_EQ(record.commandLine.compare(0, prefix.size(), prefix), 0) << record.commandLine;
     ASSERT_EQ(record.commandLine.substr(record.commandLine.size() - 2), L" .");
     EXPECT_EQ(record.currentDirectory, root + L"\\shop\\price");
+    EXPECT_EQ(editor.outputText().compare(0, record.commandLine.size() + 2, record.commandLine + L"\r\n"), 0)
+        << "the command line comes first";
     const std::wstring profilePath = record.commandLine.substr(prefix.size(), record.commandLine.size() - prefix.size() - 2);
     EXPECT_EQ(GetFileAttributesW(profilePath.c_str()), INVALID_FILE_ATTRIBUTES) << "the profile is removed after the run";
     EXPECT_NE(profilePath.find(L"Kelto"), std::wstring::npos) << "a file of the plugin's own";
