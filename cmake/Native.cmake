@@ -26,6 +26,7 @@ set(kelto_pure_sources
   src/output/SourceLocation.cpp
   src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
+  src/gocmd/TestAtCaret.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
   src/completion/EngineChoice.cpp
@@ -38,7 +39,8 @@ set(kelto_pure_sources
   src/lsp/Locations.cpp
   src/diagnostics/Diagnostics.cpp
   src/hover/HoverText.cpp
-  src/definition/DefinitionAnswer.cpp)
+  src/definition/DefinitionAnswer.cpp
+  src/coverage/CoverageProfile.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -82,8 +84,9 @@ kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
+kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
-  tests/unit/gocmd/CommandTargetTest.cpp)
+  tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
 # that once broke it in fuzz/regressions/<name>/. ctest runs every one of those inputs once.
@@ -112,6 +115,8 @@ kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
 kelto_fuzz_target(command_target CommandTargetFuzz.cpp)
 kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 kelto_fuzz_target(lsp_features LspFeaturesFuzz.cpp)
+kelto_fuzz_target(test_at_caret TestAtCaretFuzz.cpp)
+kelto_fuzz_target(coverage_profile CoverageProfileFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

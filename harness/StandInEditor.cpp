@@ -25,6 +25,7 @@ bool isActionMessage(UINT message) {
     case NPPM_DOOPEN: case SCI_GOTOPOS: case SCI_ENSUREVISIBLE: case SCI_SCROLLCARET:
     case SCI_CALLTIPSETHLT:
     case NPPM_ALLOCATEINDICATOR: case SCI_INDICATORFILLRANGE: case SCI_INDICATORCLEARRANGE:
+    case NPPM_SETSTATUSBAR:
         return true;
     default:
         return false;
@@ -355,6 +356,12 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case NPPM_MODELESSDIALOG:
         result = lParam;
+        break;
+    case NPPM_SETSTATUSBAR:
+        // The editor's status bar: the text of each part, the first the document type's.
+        entry.text = lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+        statusBar[static_cast<int>(wParam)] = entry.text;
+        result = TRUE;
         break;
     case NPPM_ALLOCATEINDICATOR: {
         if (allocatableIndicatorsFrom <= 0 || lParam == 0 || wParam == 0) break;  // FALSE

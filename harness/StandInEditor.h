@@ -123,6 +123,7 @@ public:
     int mouseDwellTime = -1;               // what SCI_SETMOUSEDWELLTIME set, -1 before
     std::map<int, int> indicatorStyles;    // SCI_INDICSETSTYLE
     std::map<int, int> indicatorColours;   // SCI_INDICSETFORE
+    std::map<int, std::wstring> statusBar; // NPPM_SETSTATUSBAR: the text of each part
     // The runs of an indicator in a document.
     std::vector<IndicatorRun> indicatorRuns(int index, int indicator) const;
     // When true, each byte that type() adds is also reported as an SCN_MODIFIED insertion first.

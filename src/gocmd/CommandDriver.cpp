@@ -1,10 +1,12 @@
 #include "gocmd/CommandDriver.h"
 
 #include "gocmd/CommandWait.h"
+#include "gocmd/TestAtCaret.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
 #include "output/OutputBound.h"
 #include "process/ProcessRunner.h"
+#include "text/Text.h"
 
 int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowUp* followUp) {
     const NppHost host(context.hostData);
@@ -83,4 +85,65 @@ void goInstallCommand(const GoCommandContext& context) {
 void goRunCommand(const GoCommandContext& context) {
     goRUN command;
     runGoCommand(command, context);
+}
+
+namespace {
+
+std::vector<std::wstring> wideFlags(const std::vector<std::string>& flags) {
+    std::vector<std::wstring> wide;
+    for (const std::string& flag : flags) wide.push_back(utf8ToWide(flag));
+    return wide;
+}
+
+// The plugin's own profile file: in the temporary folder, named after the editor's process.
+std::wstring coverageProfilePath() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(static_cast<DWORD>(std::size(folder)), folder);
+    std::wstring path = length > 0 && length < std::size(folder) ? std::wstring(folder, length) : std::wstring();
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + L"Kelto-coverage-" + std::to_wstring(GetCurrentProcessId()) + L".out";
+}
+
+}  // namespace
+
+void goTestFunctionCommand(const GoCommandContext& context) {
+    goCommand command(L"test", L"");
+    const NppHost host(context.hostData);
+    // The text and caret are the main view's: a document current in the second view gets the package's test.
+    if (context.goAvailable && host.isGoFile() && isGoTestFileName(host.currentFilePath()) && host.mainViewBuffer() != 0) {
+        const intptr_t caret = host.mainViewCaret();
+        const TestAtCaret test = findTestAtCaret(host.mainViewText(), caret < 0 ? 0 : static_cast<size_t>(caret));
+        command.setFlags(wideFlags(testFunctionFlags(test)));
+    }
+    runGoCommand(command, context);
+}
+
+void goVetCommand(const GoCommandContext& context) {
+    goCommand command(L"vet", L"");
+    runGoCommand(command, context);
+}
+
+void goBuildCommand(const GoCommandContext& context) {
+    goBuild command;
+    runGoCommand(command, context);
+}
+
+void goModTidyCommand(const GoCommandContext& context) {
+    goModTidy command;
+    ReloadWhatFmtChanged reload;
+    runGoCommand(command, context, &reload);
+}
+
+void goTestCoverageCommand(const GoCommandContext& context, CoverageReceiver& receiver) {
+    const std::wstring profilePath = coverageProfilePath();
+    DeleteFileW(profilePath.c_str());  // one left by an editor that ended mid-run is no result of this run
+    goCommand command(L"test", L"");
+    command.setFlags({L"-coverprofile=" + profilePath});
+    if (runGoCommand(command, context) != 1) return;
+    CoverageRun run;
+    // A profile is a few lines a block; 256 MiB holds any package's.
+    run.profileWritten = readFileHead(profilePath, size_t{256} << 20, run.profile);
+    DeleteFileW(profilePath.c_str());
+    run.target = command.target();
+    receiver.received(run);
 }

@@ -33,3 +33,30 @@ void goFmtCommand(const GoCommandContext& context);
 void goTestCommand(const GoCommandContext& context);
 void goInstallCommand(const GoCommandContext& context);
 void goRunCommand(const GoCommandContext& context);
+
+// go test of the function at the caret (and the t.Run subtest it is in) of a _test.go file, found
+// by a scan of the main view's text; elsewhere the package's go test.
+void goTestFunctionCommand(const GoCommandContext& context);
+void goVetCommand(const GoCommandContext& context);
+// go build that writes nothing: a main package's program goes to NUL.
+void goBuildCommand(const GoCommandContext& context);
+// go mod tidy in the module's root; go.mod and go.sum, when open, are reloaded as go fmt's files are.
+void goModTidyCommand(const GoCommandContext& context);
+
+// What "go test coverage" hands on once its run is over: the profile go test wrote (the file is
+// gone by then) and where the command acted.
+struct CoverageRun {
+    bool profileWritten = false;
+    std::string profile;
+    CommandTarget target;
+};
+
+class CoverageReceiver {
+public:
+    virtual ~CoverageReceiver() = default;
+    virtual void received(const CoverageRun& run) = 0;
+};
+
+// go test -coverprofile to a file of the plugin's own in the temporary folder, read and removed
+// after the run; the receiver gets it when the command ran.
+void goTestCoverageCommand(const GoCommandContext& context, CoverageReceiver& receiver);

@@ -40,7 +40,8 @@ bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePa
     FileSurroundings around;
     around.holdsGoMod = holdsGoMod;
     around.go111module = readEnvVar(L"GO111MODULE");
-    if (runsProgram()) around.head = fileHead(filePath);  // only go run asks about the build constraint
+    // go run asks about the build constraint, go build about the package clause.
+    if (runsProgram() || discardsProgram()) around.head = fileHead(filePath);
     return bindToFile(goExe, filePath, around);
 }
 

@@ -1,5 +1,6 @@
 #include "gocmd/CommandModel.h"
 
+#include "gocmd/TestAtCaret.h"
 #include "text/Text.h"
 
 goCommand::goCommand(std::wstring name, std::wstring args) : name_(std::move(name)), args_(std::move(args)) {}
@@ -10,13 +11,28 @@ bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePa
     childGopath_.clear();
     commandLine_.clear();
     target_ = chooseCommandTarget(filePath, runsProgram(), around);
-    // go run of an empty path (an editor that gave none) still runs, as it always has.
-    if (target_.argument.empty() && !runsProgram()) return false;
+    if (actsOnModuleRoot()) {
+        if (target_.mode != GoMode::kModule) return false;
+        target_.directory = target_.moduleRoot;
+        // A drive's root as "C:" would be the drive's current folder, not its root.
+        if (target_.directory.size() == 2 && target_.directory[1] == L':') target_.directory += L'\\';
+        target_.argument.clear();
+    } else if (target_.argument.empty() && !runsProgram()) {
+        return false;  // go run of an empty path (an editor that gave none) still runs, as it always has
+    }
 
-    std::wstring argument = target_.argument;
-    quoteIfSpaced(argument);
     commandLine_ = goExe + L" ";
     if (!args_.empty()) commandLine_ += args_ + L" ";
-    commandLine_ += name_ + L" " + argument;
+    commandLine_ += name_;
+    std::vector<std::wstring> flags = flags_;
+    if (discardsProgram() && packageClauseName(around.head) == "main") flags.insert(flags.begin(), {L"-o", L"NUL"});
+    for (std::wstring flag : flags) {
+        quoteIfSpaced(flag);
+        commandLine_ += L" " + flag;
+    }
+    if (actsOnModuleRoot()) return true;
+    std::wstring argument = target_.argument;
+    quoteIfSpaced(argument);
+    commandLine_ += L" " + argument;
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ProcessRunner;
 
@@ -33,6 +34,10 @@ public:
     bool bindToFile(const std::wstring& goExe, const std::wstring& filePath);
     // The same with the surroundings given, which is the whole of the decision.
     bool bindToFile(const std::wstring& goExe, const std::wstring& filePath, const FileSurroundings& around);
+
+    // Flags that follow the sub-command, before what it acts on; each is one argument, in double
+    // quotes when it holds a blank. Set before binding.
+    void setFlags(std::vector<std::wstring> flags) { flags_ = std::move(flags); }
 
     // Readies GOPATH for a GOPATH-mode run: the editor's when unset, or the child's alone when the
     // editor's holds another tree. False when the editor's could not be set.
@@ -62,6 +67,12 @@ public:
 
 protected:
     virtual bool runsProgram() const { return false; }
+    // A command of the module as a whole (go mod tidy): it runs in the module's root, names no
+    // package, and has nothing to act on outside a module.
+    virtual bool actsOnModuleRoot() const { return false; }
+    // A build that must write nothing: a main package's program goes to NUL (the file's package
+    // clause, read from its head, says which it is).
+    virtual bool discardsProgram() const { return false; }
 
 private:
     // -1 until a run completes, so nothing that follows a successful run (the go fmt reload)
@@ -69,6 +80,7 @@ private:
     int32_t exitCode_ = -1;
     std::wstring name_;
     std::wstring args_;
+    std::vector<std::wstring> flags_;
     std::wstring filePath_;
     CommandTarget target_;
     std::wstring childGopath_;
@@ -84,4 +96,22 @@ public:
 
 protected:
     bool runsProgram() const override { return true; }
+};
+
+// go mod tidy, in the root of the file's module.
+class goModTidy : public goCommand {
+public:
+    goModTidy() : goCommand(L"mod tidy", L"") {}
+
+protected:
+    bool actsOnModuleRoot() const override { return true; }
+};
+
+// go build that writes nothing the user did not ask for.
+class goBuild : public goCommand {
+public:
+    goBuild() : goCommand(L"build", L"") {}
+
+protected:
+    bool discardsProgram() const override { return true; }
 };

@@ -153,3 +153,18 @@ bool NppHost::settingsFilePath(std::wstring& path) const {
     path = std::wstring(directory) + L".ini";
     return true;
 }
+
+std::string NppHost::mainViewText() const {
+    const LRESULT length = sendToMainView(SCI_GETLENGTH);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = sendToMainView(SCI_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, length)));
+    return text;
+}
+
+intptr_t NppHost::mainViewCaret() const { return sendToMainView(SCI_GETCURRENTPOS); }
+
+void NppHost::showStatus(const std::wstring& text) const {
+    sendToHost(NPPM_SETSTATUSBAR, STATUSBAR_DOC_TYPE, reinterpret_cast<LPARAM>(text.c_str()));
+}

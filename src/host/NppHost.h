@@ -56,6 +56,12 @@ public:
     // the plugin reads; 0 when the second view holds the current document (or none is current).
     intptr_t mainViewBuffer() const;
 
+    // The main view's whole text (UTF-8) and its caret's byte position.
+    std::string mainViewText() const;
+    intptr_t mainViewCaret() const;
+    // Shows the text in the status bar's first part, which the editor rewrites on its next update.
+    void showStatus(const std::wstring& text) const;
+
     const NppData& data() const { return data_; }
 
 private:

@@ -136,6 +136,8 @@ constexpr UINT NPPM_GETFULLCURRENTPATH = 4025;
 constexpr UINT NPPM_GETEXTPART = 4029;
 constexpr UINT NPPM_DOOPEN = 2101;
 constexpr UINT NPPM_ALLOCATEINDICATOR = 2137;
+constexpr UINT NPPM_SETSTATUSBAR = 2048;
+constexpr WPARAM STATUSBAR_DOC_TYPE = 0;
 
 // NPPM_GETNBOPENFILES counts the documents of one view; NPPM_GETBUFFERIDFROMPOS names the view.
 constexpr LPARAM PRIMARY_VIEW_FILES = 1;
@@ -170,6 +172,8 @@ constexpr UINT SCI_SETINDICATORCURRENT = 2500;
 constexpr UINT SCI_INDICATORFILLRANGE = 2504;
 constexpr UINT SCI_INDICATORCLEARRANGE = 2505;
 constexpr int INDIC_SQUIGGLE = 1;
+constexpr int INDIC_STRAIGHTBOX = 8;
+constexpr UINT SCI_INDICSETUNDER = 2510;
 
 constexpr int kHostPathUnits = MAX_PATH;
 // The longest path Windows and the editor allow, with its NUL.

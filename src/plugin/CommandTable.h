@@ -1,5 +1,5 @@
 #pragma once
-// CommandTable: the eight Plugins-menu entries handed to the editor, and the shortcut records they own.
+// CommandTable: the Plugins-menu entries handed to the editor, and the shortcut records they own.
 
 #include "host/NppRecords.h"
 
@@ -10,9 +10,17 @@ constexpr int kShowOutputCommandIndex = 6;
 // "go to definition" comes after the first seven, whose order and indices stay.
 constexpr int kGoToDefinitionCommandIndex = 7;
 
+// The tests, coverage, vet, build and mod tidy commands follow, in this order.
+constexpr int kGoTestFunctionCommandIndex = 8;
+constexpr int kGoTestCoverageCommandIndex = 9;
+constexpr int kClearCoverageCommandIndex = 10;
+constexpr int kGoVetCommandIndex = 11;
+constexpr int kGoBuildCommandIndex = 12;
+constexpr int kGoModTidyCommandIndex = 13;
+
 class CommandTable {
 public:
-    static constexpr int kCount = 8;
+    static constexpr int kCount = 14;
     static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
 
     CommandTable() = default;

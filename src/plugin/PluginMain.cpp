@@ -2,6 +2,7 @@
 // Each export forwards inside a catch-all, so no exception ever reaches the editor.
 
 #include "completion/goCompleter.h"
+#include "coverage/CoverageMarks.h"
 #include "gocmd/CommandDriver.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
@@ -9,6 +10,7 @@
 #include "plugin/LanguageFeatures.h"
 #include "plugin/PluginSettings.h"
 #include "plugin/ToolchainDiscovery.h"
+#include "text/Text.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@ namespace {
 // goExePath, commandTable, languageFeatures, completionEngine, outputWindow, settingsStore.
 std::unique_ptr<PluginSettings> settingsStore;
 CmdDlg outputWindow;
+// The coverage marks of the last "go test coverage"; made by setInfo, which hands over the editor.
+std::unique_ptr<CoverageMarks> coverageMarks;
 std::unique_ptr<goCompleter> completionEngine;
 // Stands on completionEngine's gopls session: made after it, ended before it.
 std::unique_ptr<LanguageFeatures> languageFeatures;
@@ -50,6 +54,34 @@ void goHandler() noexcept {
     } catch (...) {
     }
     goCommandRunning = false;
+}
+
+// "go test coverage": the run's profile becomes the marks, its summary a line of the output window
+// and the status bar.
+class CoverageToMarks : public CoverageReceiver {
+public:
+    void received(const CoverageRun& run) override {
+        if (!coverageMarks) return;
+        const CoveragePlace place{run.target.directory, run.target.moduleRoot,
+                                  run.target.mode == GoMode::kGopath ? run.target.tree : std::wstring()};
+        const std::string summary = coverageMarks->show(run.profile, run.profileWritten, place);
+        if (summary.empty()) return;
+        outputWindow.appendText(utf8ToWide(summary));
+        NppHost(hostData).showStatus(utf8ToWide(summary));
+    }
+};
+
+void goTestCoverage(const GoCommandContext& context) {
+    CoverageToMarks toMarks;
+    goTestCoverageCommand(context, toMarks);
+}
+
+void clearCoverageHandler() noexcept {
+    if (goCommandRunning) return;
+    try {
+        if (coverageMarks) coverageMarks->clear();
+    } catch (...) {
+    }
 }
 
 template <void (*command)(goCompleter*, const NppData&)>
@@ -87,6 +119,12 @@ void fillCommandTable() {
     commandTable.setCommand(5, L"gocode calltip", completionHandler<gocodeCalltipCommand>, false, 'P', alt);
     commandTable.setCommand(kShowOutputCommandIndex, L"show output window", showOutputHandler, false, 0, 0);
     commandTable.setCommand(kGoToDefinitionCommandIndex, L"go to definition", goToDefinitionHandler, false, 'D', alt);
+    commandTable.setCommand(kGoTestFunctionCommandIndex, L"go test function", goHandler<goTestFunctionCommand>, false, 0, 0);
+    commandTable.setCommand(kGoTestCoverageCommandIndex, L"go test coverage", goHandler<goTestCoverage>, false, 0, 0);
+    commandTable.setCommand(kClearCoverageCommandIndex, L"clear coverage", clearCoverageHandler, false, 0, 0);
+    commandTable.setCommand(kGoVetCommandIndex, L"go vet", goHandler<goVetCommand>, false, 0, 0);
+    commandTable.setCommand(kGoBuildCommandIndex, L"go build", goHandler<goBuildCommand>, false, 0, 0);
+    commandTable.setCommand(kGoModTidyCommandIndex, L"go mod tidy", goHandler<goModTidyCommand>, false, 0, 0);
 }
 
 void onSetInfo(const NppData& data) {
@@ -104,6 +142,7 @@ void onSetInfo(const NppData& data) {
             goAvailable = false;
         }
     }
+    coverageMarks = std::make_unique<CoverageMarks>(NppHost(hostData));
     std::wstring path;
     if (!NppHost(hostData).settingsFilePath(path)) showConfigurationError();
     settingsStore = std::make_unique<PluginSettings>(path);
@@ -115,6 +154,7 @@ void onNotification(SCNotification* notification) {
     // While a go command runs, the editor's thread dispatches messages in its wait: nothing of the
     // plugin starts again from a notification (shutdown, which must be seen, aside).
     if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) return;
+    if (coverageMarks) coverageMarks->onNotification(*notification);
     // The language features first: a keystroke closes their tip before completion shows its own.
     if (languageFeatures) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;

@@ -36,3 +36,6 @@ std::wstring utf8ToWide(const char* bytes);
 std::string wideToUtf8(const wchar_t* text);
 inline std::wstring utf8ToWide(const std::string& bytes) { return utf8ToWide(bytes.c_str()); }
 inline std::string wideToUtf8(const std::wstring& text) { return wideToUtf8(text.c_str()); }
+
+// The file's first bytes, at most atMost of them; false when it cannot be opened.
+bool readFileHead(const std::wstring& path, size_t atMost, std::string& bytes);

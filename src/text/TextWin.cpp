@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -29,4 +30,20 @@ std::string wideToUtf8(const wchar_t* text) {
     std::vector<char> buffer(static_cast<size_t>(bytes), '\0');
     if (WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer.data(), bytes, nullptr, nullptr) <= 0) return std::string();
     return std::string(buffer.data(), static_cast<size_t>(bytes) - 1);
+}
+
+bool readFileHead(const std::wstring& path, size_t atMost, std::string& bytes) {
+    bytes.clear();
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::vector<char> buffer(64 * 1024);
+    DWORD read = 0;
+    while (bytes.size() < atMost &&
+           ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), atMost - bytes.size())), &read, nullptr) &&
+           read > 0) {
+        bytes.append(buffer.data(), read);
+    }
+    CloseHandle(file);
+    return true;
 }

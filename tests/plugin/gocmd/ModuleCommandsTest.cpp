@@ -1,11 +1,8 @@
 // Where the go commands act, through the real Kelto.dll with the fake go.exe of tests/fixtures:
 // module projects wherever they live, GOPATH trees beside a GOPATH set to another tree, and a file
 // that is in neither.
-#include "EnvironmentGuard.h"
-#include "FakeToolLog.h"
+#include "FakeGoTest.h"
 #include "MessageBoxWatcher.h"
-#include "StandInEditor.h"
-#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +13,9 @@ namespace {
 
 constexpr int kFmt = 0, kTest = 1, kInstall = 2, kRun = 3;
 
-class ModuleCommandsTest : public ::testing::Test {
+class ModuleCommandsTest : public FakeGoTest {
 protected:
-    void SetUp() override {
-        goExe = fixturesDirectory() + L"\\gobin\\go.exe";
-        env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
-        env.unset(L"GOPATH");
-        env.unset(L"GO111MODULE");
-        clearFakeToolScript(env);
-        root = editor.makeTempDirectory(L"modules");
-        logPath = root + L"\\fake.log";
-        env.set(L"KELTO_FAKE_LOG", logPath);
-        ASSERT_TRUE(editor.load());
-        editor.setInfo();
-        editor.ready();
-    }
-
-    // Writes the file, making the folders it needs, and returns its path.
-    std::wstring file(const std::wstring& relative, const std::string& bytes) {
-        const std::wstring path = root + L"\\" + relative;
-        EXPECT_TRUE(makeDirectories(path.substr(0, path.rfind(L'\\'))));
-        EXPECT_TRUE(writeFileBytes(path, bytes));
-        return path;
-    }
+    ModuleCommandsTest() : FakeGoTest(L"modules") {}
 
     // Opens the file as the only current document and runs the command on it; the record of the run.
     FakeToolRecord runOn(const std::wstring& path, int command) {
@@ -54,10 +31,6 @@ protected:
     }
 
     static std::wstring editorGopath() { return environmentValue(L"GOPATH").value_or(L"<unset>"); }
-
-    EnvironmentGuard env;
-    StandInEditor editor;
-    std::wstring goExe, root, logPath;
 };
 
 const char kGoMod[] = "module example.com/shop\n\ngo 1.19\n";

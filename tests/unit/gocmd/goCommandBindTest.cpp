@@ -92,4 +92,68 @@ TEST(ComposeCommandLine, ArgumentsBetweenExecutableAndSubCommand) {
     EXPECT_EQ(quoted.commandLine(), L"\"C:\\Program Files\\Go\\bin\\go.exe\" fmt p");
 }
 
+// Flags follow the sub-command, one argument each, quoted only when they hold a blank.
+TEST(ComposeCommandLine, FlagsBetweenSubCommandAndPackage) {
+    goCommand command(L"test", L"");
+    command.setFlags({L"-run", L"^TestA$/^a_b$", L"-coverprofile=C:\\My Temp\\c.out"});
+    ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\a_test.go", kNoModule));
+    EXPECT_EQ(command.commandLine(), kGoExe + L" test -run ^TestA$/^a_b$ \"-coverprofile=C:\\My Temp\\c.out\" p");
+    goCommand vet(L"vet", L"");
+    vet.setFlags({L"-v"});
+    FileSurroundings module;
+    module.holdsGoMod = [](const std::wstring& folder) { return folder == L"C:\\code\\shop"; };
+    ASSERT_TRUE(vet.bindToFile(kGoExe, L"C:\\code\\shop\\cmd\\main.go", module));
+    EXPECT_EQ(vet.commandLine(), kGoExe + L" vet -v .");
+}
+
+// go build of a main package writes its program to NUL; of any other package, nothing anyway.
+TEST(BindToFile, BuildOfAMainPackageWritesNothing) {
+    const struct {
+        const char* head;
+        std::wstring commandLine;
+    } cases[] = {
+        {"// Command shop.\npackage main\n", kGoExe + L" build -o NUL p"},
+        {"package price\n", kGoExe + L" build p"},
+        {"// package main\npackage mainly\n", kGoExe + L" build p"},
+        {"", kGoExe + L" build p"},
+    };
+    for (const auto& c : cases) {
+        FileSurroundings around;
+        around.head = c.head;
+        goBuild command;
+        ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\main.go", around));
+        EXPECT_EQ(command.commandLine(), c.commandLine) << c.head;
+    }
+    goCommand test(L"test", L"");
+    FileSurroundings mainHead;
+    mainHead.head = "package main\n";
+    ASSERT_TRUE(test.bindToFile(kGoExe, L"C:\\g\\src\\p\\main.go", mainHead));
+    EXPECT_EQ(test.commandLine(), kGoExe + L" test p") << "only go build discards its program";
+}
+
+// go mod tidy acts on the module: in its root, naming no package; outside a module, on nothing.
+TEST(BindToFile, ModTidyRunsInTheModuleRoot) {
+    const struct {
+        const char* label;
+        std::wstring file, goModFolder;
+        bool bound;
+        std::wstring directory;
+    } cases[] = {
+        {"a file in the root", L"C:\\code\\shop\\main.go", L"C:\\code\\shop", true, L"C:\\code\\shop"},
+        {"a file of a sub-package", L"C:\\code\\shop\\price\\price.go", L"C:\\code\\shop", true,
+         L"C:\\code\\shop"},
+        {"a module at a drive's root", L"D:\\price\\price.go", L"D:", true, L"D:\\"},
+        {"a GOPATH tree", L"C:\\go\\src\\example\\hello\\main.go", L"", false, L"C:\\go\\src\\example\\hello"},
+        {"neither", L"C:\\scratch\\try.go", L"", false, L"C:\\scratch"},
+    };
+    for (const auto& c : cases) {
+        FileSurroundings around;
+        around.holdsGoMod = [&c](const std::wstring& folder) { return folder == c.goModFolder; };
+        goModTidy command;
+        EXPECT_EQ(command.bindToFile(kGoExe, c.file, around), c.bound) << c.label;
+        EXPECT_EQ(command.directory(), c.directory) << c.label;
+        EXPECT_EQ(command.commandLine(), c.bound ? kGoExe + L" mod tidy" : L"") << c.label;
+    }
+}
+
 }  // namespace

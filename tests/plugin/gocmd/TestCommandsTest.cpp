@@ -1,0 +1,151 @@
+// go test function, go vet, go build and go mod tidy through the real Kelto.dll with the fake
+// go.exe of tests/fixtures: the command line and folder of each, go mod tidy's reload, and none of
+// them starting while another command runs.
+#include "FakeGoTest.h"
+#include "MessageBoxWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTest = 1;
+constexpr int kTestFunction = 8, kTestCoverage = 9, kClearCoverage = 10, kVet = 11, kBuild = 12, kModTidy = 13;
+
+class TestCommandsTest : public FakeGoTest {
+protected:
+    TestCommandsTest() : FakeGoTest(L"testcmds") {}
+
+    void SetUp() override {
+        FakeGoTest::SetUp();
+        file(L"shop\\go.mod", "module example.com/shop\n\ngo 1.19\n");
+    }
+
+    // Opens the text ("@" marks the caret) as the current document and runs the command on it.
+    FakeToolRecord runOn(const std::wstring& relative, std::string text, int command) {
+        const size_t at = text.find('@');
+        intptr_t caret = 0;
+        if (at != std::string::npos) {
+            text.erase(at, 1);
+            caret = static_cast<intptr_t>(at);
+        }
+        const std::wstring path = file(relative, text);
+        editor.setCurrent(editor.addDocument(path, text, caret));
+        const size_t before = readFakeToolLog(logPath).size();
+        editor.runCommand(command);
+        const std::vector<FakeToolRecord> records = readFakeToolLog(logPath);
+        EXPECT_EQ(records.size(), before + 1) << "one run of go.exe";
+        if (records.size() != before + 1) return FakeToolRecord();
+        EXPECT_EQ(editor.outputText(), records.back().commandLine + L"\r\n") << "the command line comes first";
+        return records.back();
+    }
+};
+
+const char kPriceTest[] =
+    "package price\n\nimport \"testing\"\n\n"
+    "func TestPrice(t *testing.T) {\n\tt.Run(\"ten or more\", func(t *testing.T) {\n\t\t@if Price(10) != 9 { t.Fail() }\n\t})\n}\n\n"
+    "func TestOther(t *testing.T) {}\n";
+
+TEST_F(TestCommandsTest, TestFunctionRunsWhatTheCaretIsIn) {
+    const struct {
+        const char* label;
+        const wchar_t* file;
+        const char* text;
+        std::wstring flags;  // between "test" and "."
+    } cases[] = {
+        {"a subtest, its blank as go test writes it", L"shop\\price\\price_test.go", kPriceTest,
+         L" -run ^TestPrice$/^ten_or_more$"},
+        {"a test", L"shop\\price\\price_test.go", "package price\nfunc TestPrice(t *testing.T) {\n\t@\n}\n", L" -run ^TestPrice$"},
+        {"a benchmark", L"shop\\price\\bench_test.go", "package price\nfunc BenchmarkPrice(b *testing.B) { @ }\n",
+         L" -bench ^BenchmarkPrice$ -run ^$"},
+        {"a fuzz target's seeds", L"shop\\price\\fuzz_test.go", "package price\nfunc FuzzPrice(f *testing.F) { @ }\n",
+         L" -run ^FuzzPrice$"},
+        {"an example", L"shop\\price\\example_test.go", "package price\nfunc ExamplePrice() { @ }\n", L" -run ^ExamplePrice$"},
+        {"outside any function: the package", L"shop\\price\\price_test.go", "package price\n@\nfunc TestPrice(t *testing.T) {}\n",
+         L""},
+        {"a test-named function outside a _test.go file", L"shop\\price\\price.go",
+         "package price\nfunc TestPrice(t *testing.T) { @ }\n", L""},
+    };
+    for (const auto& c : cases) {
+        const FakeToolRecord run = runOn(c.file, c.text, kTestFunction);
+        EXPECT_EQ(run.commandLine, goExe + L" test" + c.flags + L" .") << c.label;
+        EXPECT_EQ(run.currentDirectory, root + L"\\shop\\price") << c.label;
+    }
+}
+
+TEST_F(TestCommandsTest, TestFunctionInAGopathTree) {
+    env.set(L"GO111MODULE", L"off");
+    const FakeToolRecord run = runOn(L"go\\src\\example\\hello\\hello_test.go",
+                                     "package hello\nfunc TestHello(t *testing.T) { @ }\n", kTestFunction);
+    EXPECT_EQ(run.commandLine, goExe + L" test -run ^TestHello$ example\\hello");
+    EXPECT_EQ(run.gopath, root + L"\\go");
+}
+
+TEST_F(TestCommandsTest, VetAndBuildActOnThePackage) {
+    const char kMain[] = "// Command shop.\npackage main\n\nfunc main() {}\n";
+    EXPECT_EQ(runOn(L"shop\\main.go", kMain, kVet).commandLine, goExe + L" vet .");
+    const FakeToolRecord build = runOn(L"shop\\main.go", kMain, kBuild);
+    EXPECT_EQ(build.commandLine, goExe + L" build -o NUL .") << "a main package's program goes nowhere";
+    EXPECT_EQ(build.currentDirectory, root + L"\\shop");
+    EXPECT_EQ(runOn(L"shop\\price\\price.go", "package price\n", kBuild).commandLine, goExe + L" build .");
+}
+
+TEST_F(TestCommandsTest, ModTidyRunsInTheModuleRootAndReloadsWhatItChanged) {
+    const std::wstring goMod = root + L"\\shop\\go.mod";
+    const std::wstring goSum = file(L"shop\\go.sum", "");
+    const std::wstring price = file(L"shop\\price\\price.go", "package price\n");
+    editor.addDocument(goMod, readFileBytes(goMod));
+    editor.addDocument(goSum, "");
+    env.set(L"KELTO_FAKE_REWRITE", goMod + L";" + goSum);
+    const FakeToolRecord run = runOn(L"shop\\price\\price.go", "package price\n", kModTidy);
+    EXPECT_EQ(run.commandLine, goExe + L" mod tidy");
+    EXPECT_EQ(run.currentDirectory, root + L"\\shop");
+    std::vector<std::wstring> reloaded;
+    for (const LoggedMessage& reload : editor.messages(NPPM_RELOADFILE)) reloaded.push_back(reload.text);
+    EXPECT_EQ(reloaded, (std::vector<std::wstring>{goMod, goSum})) << "the files it changed, and only those";
+    EXPECT_EQ(editor.document(0).text, readFileBytes(goMod)) << "go.mod as tidy left it";
+
+    // A tidy that fails reloads nothing.
+    editor.clearLog();
+    env.set(L"KELTO_FAKE_EXIT", L"1");
+    runOn(L"shop\\price\\price.go", "package price\n", kModTidy);
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+}
+
+TEST_F(TestCommandsTest, ModTidyOutsideAModuleHasNothingToActOn) {
+    env.set(L"GO111MODULE", L"off");
+    const std::wstring hello = file(L"go\\src\\example\\hello\\main.go", "package main\n");
+    editor.setCurrent(editor.addDocument(hello, "package main\n"));
+    MessageBoxWatcher watcher({L"Error"});
+    editor.runCommand(kModTidy);
+    const auto boxes = watcher.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"failed to create commandline.");
+    EXPECT_TRUE(readFakeToolLog(logPath).empty());
+}
+
+// A command picked while another runs (the editor's thread answers messages in the wait) is
+// refused without a word: nothing runs, nothing is shown.
+TEST_F(TestCommandsTest, NoneStartsWhileAnotherRuns) {
+    const std::wstring test = file(L"shop\\price\\price_test.go", kPriceTest);
+    editor.setCurrent(editor.addDocument(test, kPriceTest, 10));
+    int attempts = 0;
+    editor.onHostMessageHook = [&](UINT message, WPARAM, LPARAM) {
+        if (message != NPPM_SAVEFILE || attempts != 0) return;
+        ++attempts;
+        for (int command : {kTestFunction, kTestCoverage, kClearCoverage, kVet, kBuild, kModTidy}) editor.runCommand(command);
+    };
+    MessageBoxWatcher watcher({L"Error"});
+    editor.runCommand(kTest);
+    editor.onHostMessageHook = nullptr;
+    EXPECT_EQ(attempts, 1);
+    const std::vector<FakeToolRecord> runs = readFakeToolLog(logPath);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].commandLine, goExe + L" test .");
+    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_EQ(editor.outputText(), runs[0].commandLine + L"\r\n");
+}
+
+}  // namespace
