@@ -38,7 +38,8 @@ set(kelto_pure_sources
   src/lsp/Locations.cpp
   src/diagnostics/Diagnostics.cpp
   src/hover/HoverText.cpp
-  src/definition/DefinitionAnswer.cpp)
+  src/definition/DefinitionAnswer.cpp
+  src/plugin/PluginSettings.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -73,6 +74,7 @@ kelto_native_test(native_completion
   tests/unit/completion/EngineChoiceTest.cpp)
 kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp tests/unit/output/OutputBoundTest.cpp
   tests/unit/output/SourceLocationTest.cpp)
+kelto_native_test(native_settings tests/unit/plugin/SettingsTest.cpp)
 kelto_native_test(native_lsp
   tests/unit/lsp/FramingTest.cpp
   tests/unit/lsp/PositionsTest.cpp
