@@ -26,6 +26,7 @@ set(kelto_pure_sources
   src/output/SourceLocation.cpp
   src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
+  src/gocmd/RunStatus.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
   src/completion/EngineChoice.cpp
@@ -85,7 +86,7 @@ kelto_native_test(native_lsp_features
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
-  tests/unit/gocmd/CommandTargetTest.cpp)
+  tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
 # that once broke it in fuzz/regressions/<name>/. ctest runs every one of those inputs once.

@@ -2,6 +2,10 @@
 
 #include "text/Text.h"
 
+bool takesBuildFlags(const std::wstring& name) {
+    return name == L"build" || name == L"test" || name == L"install" || name == L"run" || name == L"vet";
+}
+
 goCommand::goCommand(std::wstring name, std::wstring args) : name_(std::move(name)), args_(std::move(args)) {}
 
 bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePath, const FileSurroundings& around) {
@@ -17,6 +21,8 @@ bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePa
     quoteIfSpaced(argument);
     commandLine_ = goExe + L" ";
     if (!args_.empty()) commandLine_ += args_ + L" ";
-    commandLine_ += name_ + L" " + argument;
+    commandLine_ += name_ + L" ";
+    if (!extras_.flags.empty() && takesBuildFlags(name_)) commandLine_ += extras_.flags + L" ";
+    commandLine_ += argument;
     return true;
 }

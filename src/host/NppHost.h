@@ -56,6 +56,12 @@ public:
     // the plugin reads; 0 when the second view holds the current document (or none is current).
     intptr_t mainViewBuffer() const;
 
+    // The text of the editor's status bar field for plugins (part 0, the document type), which
+    // the editor writes over itself on its next update.
+    void showStatus(const std::wstring& text) const;
+    // The full path of an open document by its buffer id; empty when the editor names none.
+    std::wstring bufferPath(intptr_t bufferId) const;
+
     const NppData& data() const { return data_; }
 
 private:

@@ -1,5 +1,5 @@
 #pragma once
-// CommandTable: the eight Plugins-menu entries handed to the editor, and the shortcut records they own.
+// CommandTable: the nine Plugins-menu entries handed to the editor, and the shortcut records they own.
 
 #include "host/NppRecords.h"
 
@@ -9,10 +9,12 @@
 constexpr int kShowOutputCommandIndex = 6;
 // "go to definition" comes after the first seven, whose order and indices stay.
 constexpr int kGoToDefinitionCommandIndex = 7;
+// "settings" opens Kelto.ini; it comes after those before it.
+constexpr int kSettingsCommandIndex = 8;
 
 class CommandTable {
 public:
-    static constexpr int kCount = 8;
+    static constexpr int kCount = 9;
     static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
 
     CommandTable() = default;

@@ -128,7 +128,7 @@ TEST_F(DiscoveryTest, ToolsPlantedInTheCurrentFolderNeverRun) {
 }
 
 // The menu is filled before anything that can fail: while discovery's message box is up, the
-// editor already holds eight working entries.
+// editor already holds nine working entries.
 TEST_F(DiscoveryTest, MenuIsFilledBeforeDiscovery) {
     std::vector<bool> handlersWhileBoxShown;
     MessageBoxWatcher watcher({L"Configuration error"}, [&](const MessageBoxWatcher::Box&) {
@@ -139,7 +139,7 @@ TEST_F(DiscoveryTest, MenuIsFilledBeforeDiscovery) {
     ASSERT_TRUE(editor.load());
     editor.setInfo();
     ASSERT_EQ(watcher.boxes().size(), 1u);
-    EXPECT_EQ(handlersWhileBoxShown, std::vector<bool>(8, true));
+    EXPECT_EQ(handlersWhileBoxShown, std::vector<bool>(9, true));
 }
 
 TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
