@@ -38,6 +38,7 @@ set(kelto_pure_sources
   src/lsp/Documents.cpp
   src/lsp/Locations.cpp
   src/diagnostics/Diagnostics.cpp
+  src/diagnostics/LineEndNotes.cpp
   src/hover/HoverText.cpp
   src/definition/DefinitionAnswer.cpp
   src/plugin/PluginSettings.cpp)
@@ -83,6 +84,7 @@ kelto_native_test(native_lsp
   tests/unit/lsp/LocationsTest.cpp)
 kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
+  tests/unit/diagnostics/LineEndNotesTest.cpp
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp

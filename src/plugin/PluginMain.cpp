@@ -99,7 +99,8 @@ void startLanguageFeatures() {
     }
     completionEngine = std::move(engine);
     if (completionEngine) {
-        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine());
+        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine(),
+                                                              chosen.diagnosticsAtLineEnd);
     }
 }
 
@@ -110,6 +111,7 @@ void onFileSaved(intptr_t buffer) {
     if (saved.empty() || lstrcmpiW(saved.c_str(), settingsStore->path().c_str()) != 0) return;
     const Settings before = settingsStore->values();
     loadSettings();
+    if (languageFeatures) languageFeatures->setAtLineEnd(settings().diagnosticsAtLineEnd);
     if (!editorReady || !languageSettingsDiffer(before, settings())) return;
     languageFeatures.reset();
     completionEngine.reset();  // the old gopls ends before the new one starts
