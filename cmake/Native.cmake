@@ -117,6 +117,7 @@ kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
 kelto_fuzz_target(command_target CommandTargetFuzz.cpp)
 kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 kelto_fuzz_target(lsp_features LspFeaturesFuzz.cpp)
+kelto_fuzz_target(settings_file SettingsFileFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)
