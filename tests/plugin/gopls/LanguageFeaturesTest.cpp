@@ -388,4 +388,29 @@ TEST_F(LanguageFeaturesTest, NoMessagesAtTheLineEndsWhenSwitchedOff) {
     EXPECT_EQ(editor.received[SCI_ALLOCATEEXTENDEDSTYLES], 0);
 }
 
+// Switched off in Kelto.ini while they show: the current document's go at the save, another's when
+// it is current again; no restart of gopls for that.
+TEST_F(LanguageFeaturesTest, SwitchingThemOffClearsTheMessagesAtTheLineEnds) {
+    script(diagnosticsPath, json::array({
+        {{"uri", "$DOC"}, {"diagnostics", json::array({diagnostic(range(0, 0, 0, 7), 1, "undefined")})}},
+    }));
+    startEditor();
+    const int first = open(L"first.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(first).eolAnnotations.empty(); }, kBound));
+    const int second = open(L"second.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(second).eolAnnotations.empty(); }, kBound));
+
+    const std::wstring ini = work + L"\\Kelto.ini";
+    ASSERT_TRUE(writeFileBytes(ini, "[diagnostics]\nat_line_end = false\n"));
+    const int settings = editor.addDocument(ini, "[diagnostics]\nat_line_end = false\n");
+    editor.activate(second);
+    editor.notify(NPPN_FILESAVED, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(settings).bufferId));
+    EXPECT_TRUE(editor.document(second).eolAnnotations.empty());
+    EXPECT_FALSE(editor.document(first).eolAnnotations.empty()) << "not current: its texts wait for its tab";
+    editor.activate(first);
+    EXPECT_TRUE(editor.document(first).eolAnnotations.empty());
+    EXPECT_FALSE(runs(first, kFallbackError).empty()) << "the marks stay";
+    EXPECT_EQ(serverRuns().size(), 1u);
+}
+
 }  // namespace
