@@ -1,7 +1,9 @@
 #include "lsp/LanguageClient.h"
 
 #include "lsp/Framing.h"
+#include "process/ProcessRunner.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -33,44 +35,24 @@ void joinThread(UniqueHandle& thread) {
     thread.reset();
 }
 
-// The editor's environment with the defaults added and the variables set, as a CreateProcessW
-// block; empty when nothing is added (the child then inherits it as it is).
+// The editor's environment with the defaults added (those it lacks) and the variables set, as a
+// CreateProcessW block; empty when nothing is added (the child then inherits it as it is).
 std::wstring environmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& defaults,
                               const std::vector<std::pair<std::wstring, std::wstring>>& variables) {
-    // Names are compared as the system does: without regard to case.
-    auto setByVariables = [&variables](const wchar_t* entry, size_t nameLength) {
-        for (const auto& variable : variables) {
-            if (variable.first.size() == nameLength && _wcsnicmp(entry, variable.first.c_str(), nameLength) == 0) return true;
-        }
-        return false;
-    };
-    std::vector<std::pair<std::wstring, std::wstring>> added;
+    std::vector<std::pair<std::wstring, std::wstring>> overrides;
     for (const auto& variable : defaults) {
-        if (setByVariables(variable.first.c_str(), variable.first.size())) continue;
+        const bool setByUser = std::any_of(variables.begin(), variables.end(), [&variable](const auto& set) {
+            return CompareStringOrdinal(set.first.c_str(), -1, variable.first.c_str(), -1, TRUE) == CSTR_EQUAL;
+        });
         SetLastError(ERROR_SUCCESS);
-        if (GetEnvironmentVariableW(variable.first.c_str(), nullptr, 0) == 0 &&
+        if (!setByUser && GetEnvironmentVariableW(variable.first.c_str(), nullptr, 0) == 0 &&
             GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
-            added.push_back(variable);
+            overrides.push_back(variable);
         }
     }
-    if (added.empty() && variables.empty()) return std::wstring();
-    added.insert(added.end(), variables.begin(), variables.end());
+    overrides.insert(overrides.end(), variables.begin(), variables.end());
     std::wstring block;
-    wchar_t* strings = GetEnvironmentStringsW();
-    if (strings != nullptr) {
-        for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
-            const wchar_t* equals = wcschr(entry + 1, L'=');  // "=C:=C:\\" entries start with one
-            if (equals != nullptr && setByVariables(entry, static_cast<size_t>(equals - entry))) continue;
-            block.append(entry);
-            block.push_back(L'\0');
-        }
-        FreeEnvironmentStringsW(strings);
-    }
-    for (const auto& variable : added) {
-        block.append(variable.first + L"=" + variable.second);
-        block.push_back(L'\0');
-    }
-    block.push_back(L'\0');
+    if (overrides.empty() || !makeEnvironmentBlock(overrides, block)) return std::wstring();
     return block;
 }
 
