@@ -27,6 +27,7 @@ set(kelto_pure_sources
   src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
   src/gocmd/TestAtCaret.cpp
+  src/gocmd/RunStatus.cpp
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
   src/completion/EngineChoice.cpp
@@ -38,9 +39,11 @@ set(kelto_pure_sources
   src/lsp/Documents.cpp
   src/lsp/Locations.cpp
   src/diagnostics/Diagnostics.cpp
+  src/diagnostics/LineEndNotes.cpp
   src/hover/HoverText.cpp
   src/definition/DefinitionAnswer.cpp
-  src/coverage/CoverageProfile.cpp)
+  src/coverage/CoverageProfile.cpp
+  src/plugin/PluginSettings.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -75,6 +78,7 @@ kelto_native_test(native_completion
   tests/unit/completion/EngineChoiceTest.cpp)
 kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp tests/unit/output/OutputBoundTest.cpp
   tests/unit/output/SourceLocationTest.cpp)
+kelto_native_test(native_settings tests/unit/plugin/SettingsTest.cpp)
 kelto_native_test(native_lsp
   tests/unit/lsp/FramingTest.cpp
   tests/unit/lsp/PositionsTest.cpp
@@ -82,11 +86,12 @@ kelto_native_test(native_lsp
   tests/unit/lsp/LocationsTest.cpp)
 kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
+  tests/unit/diagnostics/LineEndNotesTest.cpp
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
-  tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp)
+  tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
 # that once broke it in fuzz/regressions/<name>/. ctest runs every one of those inputs once.
@@ -117,6 +122,7 @@ kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 kelto_fuzz_target(lsp_features LspFeaturesFuzz.cpp)
 kelto_fuzz_target(test_at_caret TestAtCaretFuzz.cpp)
 kelto_fuzz_target(coverage_profile CoverageProfileFuzz.cpp)
+kelto_fuzz_target(settings_file SettingsFileFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

@@ -25,7 +25,7 @@ bool isActionMessage(UINT message) {
     case NPPM_DOOPEN: case SCI_GOTOPOS: case SCI_ENSUREVISIBLE: case SCI_SCROLLCARET:
     case SCI_CALLTIPSETHLT:
     case NPPM_ALLOCATEINDICATOR: case SCI_INDICATORFILLRANGE: case SCI_INDICATORCLEARRANGE:
-    case NPPM_SETSTATUSBAR:
+    case NPPM_SETSTATUSBAR: case SCI_EOLANNOTATIONSETTEXT: case SCI_EOLANNOTATIONCLEARALL:
         return true;
     default:
         return false;
@@ -358,9 +358,8 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         result = lParam;
         break;
     case NPPM_SETSTATUSBAR:
-        // The editor's status bar: the text of each part, the first the document type's.
         entry.text = lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L"";
-        statusBar[static_cast<int>(wParam)] = entry.text;
+        statusFields[wParam] = entry.text;
         result = TRUE;
         break;
     case NPPM_ALLOCATEINDICATOR: {
@@ -505,6 +504,38 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         result = static_cast<LRESULT>(n);
         break;
     }
+    case SCI_ALLOCATEEXTENDEDSTYLES:
+        if (nextExtendedStyle_ < 0) nextExtendedStyle_ = extendedStylesFrom;
+        result = nextExtendedStyle_;
+        nextExtendedStyle_ += static_cast<int>(wParam);
+        break;
+    case SCI_EOLANNOTATIONSETSTYLEOFFSET:
+        eolAnnotationStyleOffset = static_cast<int>(wParam);
+        break;
+    case SCI_EOLANNOTATIONSETVISIBLE:
+        eolAnnotationVisible = static_cast<int>(wParam);
+        break;
+    case SCI_STYLESETFORE:
+        styleColours[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_EOLANNOTATIONSETTEXT: {
+        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        const int line = static_cast<int>(wParam);
+        if (entry.bytes.empty()) {
+            document.eolAnnotations.erase(line);
+            document.eolAnnotationStyles.erase(line);
+        } else {
+            document.eolAnnotations[line] = entry.bytes;
+        }
+        break;
+    }
+    case SCI_EOLANNOTATIONSETSTYLE:
+        document.eolAnnotationStyles[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_EOLANNOTATIONCLEARALL:
+        document.eolAnnotations.clear();
+        document.eolAnnotationStyles.clear();
+        break;
     default:
         break;
     }

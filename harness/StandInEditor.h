@@ -25,6 +25,9 @@ struct StandInDocument {
     // Indicators, as the editing component keeps them with the document: bit n of a byte's entry
     // is indicator n (0 to 31). Edits move them as the component does.
     std::vector<uint32_t> indicatorBits;
+    // End-of-line annotations, as the editing component keeps them with the document: by line.
+    std::map<int, std::string> eolAnnotations;  // SCI_EOLANNOTATIONSETTEXT (an empty text removes it)
+    std::map<int, int> eolAnnotationStyles;     // SCI_EOLANNOTATIONSETSTYLE
 };
 
 // A run of bytes [start, end) that carries an indicator.
@@ -123,7 +126,12 @@ public:
     int mouseDwellTime = -1;               // what SCI_SETMOUSEDWELLTIME set, -1 before
     std::map<int, int> indicatorStyles;    // SCI_INDICSETSTYLE
     std::map<int, int> indicatorColours;   // SCI_INDICSETFORE
-    std::map<int, std::wstring> statusBar; // NPPM_SETSTATUSBAR: the text of each part
+    // The status bar and the styles of the text at a line's end.
+    std::map<WPARAM, std::wstring> statusFields;  // NPPM_SETSTATUSBAR, by part
+    int extendedStylesFrom = 256;          // SCI_ALLOCATEEXTENDEDSTYLES hands out styles from here on
+    int eolAnnotationStyleOffset = 0;      // SCI_EOLANNOTATIONSETSTYLEOFFSET
+    int eolAnnotationVisible = 0;          // SCI_EOLANNOTATIONSETVISIBLE (0: hidden, as the component starts)
+    std::map<int, int> styleColours;       // SCI_STYLESETFORE
     // The runs of an indicator in a document.
     std::vector<IndicatorRun> indicatorRuns(int index, int indicator) const;
     // When true, each byte that type() adds is also reported as an SCN_MODIFIED insertion first.
@@ -175,6 +183,7 @@ private:
     static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     int currentIndicator_ = 0;
     int nextAllocated_ = 0;
+    int nextExtendedStyle_ = -1;
 
     std::vector<StandInDocument> documents_;
     int current_ = -1;

@@ -2,6 +2,9 @@
 # The two packages for the editor's plugins folder, built from build/ (preset win32) and build-x64/
 # (preset x64), each checked after it is written:
 #   dist/Kelto-<version>-win32.zip, dist/Kelto-<version>-x64.zip   holding Kelto/Kelto.dll, LICENSE, README.md
+#   dist/pluginList-entry.json   the editor's plugin-list record for each of them ("win32", "x64"):
+#     its SHA-256 as id, its version, its download address under KELTO_RELEASE_SITE (the project's
+#     address, which the release sets; a placeholder otherwise)
 # The version is resources/resource.h's, the one the version resource is compiled from.
 #   dist.sh [OUTDIR]   (default dist)
 set -euo pipefail
@@ -39,3 +42,21 @@ package win32 build win32 i386
 package x64 build-x64 x64 x86-64
 # The check itself: it must turn down archives that are wrong in each way it looks at.
 bash tests/dist/check-dist-rejects.sh "$out/Kelto-$version-win32.zip" "$version"
+
+site=${KELTO_RELEASE_SITE:-https://kelto.example.invalid}
+site=${site%/}
+# record NAME: the plugin-list record of the package NAME.
+record() {
+  local zip="$out/Kelto-$version-$1.zip"
+  jq -n --arg version "$version" --arg id "$(sha256sum "$zip" | cut -d' ' -f1)" \
+    --arg repository "$site/releases/download/v$version/Kelto-$version-$1.zip" --arg homepage "$site" \
+    '{"folder-name": "Kelto", "display-name": "Kelto", version: $version, id: $id, repository: $repository,
+      description: "Go programming for Notepad++: go fmt, test, install and run, completion, errors marked as you type (gopls or gocode)",
+      author: "The Kelto developers", homepage: $homepage}'
+}
+entry=$out/pluginList-entry.json
+jq -n --argjson win32 "$(record win32)" --argjson x64 "$(record x64)" '{win32: $win32, x64: $x64}' >"$entry.partial"
+bash tests/dist/check-entry.sh "$entry.partial" "$out" "$version"
+mv "$entry.partial" "$entry"
+echo "dist: wrote $entry"
+bash tests/dist/check-entry-rejects.sh "$entry" "$out" "$version"

@@ -29,6 +29,7 @@ for p in golang-github-sergi-go-diff-dev golang-github-yuin-goldmark-dev golang-
 done
 have zip || need+=(zip)
 have unzip || need+=(unzip)
+have jq || need+=(jq)  # the plugin-list entry of make dist, written and checked
 { have clang++ && pkg_installed libclang-rt-14-dev; } || need+=(clang libclang-rt-14-dev)  # native build: sanitizers, libFuzzer
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -45,7 +45,10 @@ std::wstring locateGopls() {
     return std::wstring();
 }
 
-GoplsCompletion::GoplsCompletion(const NppHost& host) : host_(host), session_(std::wstring()) {
+GoplsCompletion::GoplsCompletion(const NppHost& host, GoplsChoice choice)
+    : host_(host), completes_(choice.completes), goplsPath_(std::move(choice.path)), session_(std::wstring()) {
+    session_.setOptions(std::move(choice.server));
+    session_.onState = [this](const std::string& state) { host_.showStatus(L"gopls: " + utf8ToWide(state)); };
     // Made when the editor is ready: a Go document already current starts gopls now.
     if (serving() && host_.isGoFile()) {
         Snapshot snapshot;
@@ -133,7 +136,7 @@ void GoplsCompletion::cancelPending() {
 }
 
 bool GoplsCompletion::autocomplete() {
-    if (!serving()) return false;
+    if (!completes_ || !serving()) return false;
     if (host_.mainViewBuffer() == 0) return true;  // the second view's document: nothing is asked
     Snapshot snapshot;
     if (!prepare(snapshot)) return false;  // not started: gocode serves this one
@@ -152,7 +155,7 @@ bool GoplsCompletion::autocomplete() {
 }
 
 bool GoplsCompletion::showCallTip() {
-    if (!serving()) return false;
+    if (!completes_ || !serving()) return false;
     if (host_.mainViewBuffer() == 0) return true;
     host_.sendToMainView(SCI_CALLTIPCANCEL);
     Snapshot snapshot;

@@ -12,9 +12,17 @@
 #include <map>
 #include <string>
 
+// What the user chose for gopls: whether it completes (else gocode does, while gopls still serves
+// the other features), which gopls.exe (empty: looked for), and what it is started with.
+struct GoplsChoice {
+    bool completes = true;
+    std::wstring path;
+    ServerOptions server;
+};
+
 class GoplsCompletion {
 public:
-    explicit GoplsCompletion(const NppHost& host);
+    explicit GoplsCompletion(const NppHost& host, GoplsChoice choice = GoplsChoice());
     ~GoplsCompletion();
     GoplsCompletion(const GoplsCompletion&) = delete;
     GoplsCompletion& operator=(const GoplsCompletion&) = delete;
@@ -49,6 +57,7 @@ private:
     void cancelPending();
 
     NppHost host_;
+    bool completes_;
     std::wstring goplsPath_;
     LanguageSession session_;
     int64_t completionId_ = 0;

@@ -10,7 +10,9 @@ namespace {
 constexpr WPARAM kListSeparator = '\n';
 }
 
-goCompleter::goCompleter(const NppHost& host) : host(host), gocodePath(locateGocode()) {}
+goCompleter::goCompleter(const NppHost& host, GoplsChoice goplsChoice, bool gocodeServes)
+    : host(host), gocodeServes(gocodeServes), gocodePath(gocodeServes ? locateGocode() : std::wstring()),
+      gopls(std::make_unique<GoplsCompletion>(host, std::move(goplsChoice))) {}
 
 bool goCompleter::handleNotification(const SCNotification& notification) {
     gopls->onNotification(notification);
@@ -33,6 +35,7 @@ bool goCompleter::handleNotification(const SCNotification& notification) {
 }
 
 bool goCompleter::queryCandidates(int offset, std::vector<Candidate>& candidates) {
+    if (!gocodeServes) return false;  // only gopls completes: nothing is saved for gocode either
     host.sendToHost(NPPM_SAVECURRENTFILE);  // action message: its result is not looked at
     const std::wstring filePath = host.currentFilePath();
     if (filePath.empty()) return false;

@@ -11,7 +11,8 @@
 
 class goCompleter {
 public:
-    explicit goCompleter(const NppHost& host);
+    // gocodeServes: gocode answers what gopls does not (false: only gopls completes).
+    explicit goCompleter(const NppHost& host, GoplsChoice gopls = GoplsChoice(), bool gocodeServes = true);
 
     // Handed every editor notification; acts on ".", "(" and ")" typed in a Go file. Never consumes.
     bool handleNotification(const SCNotification& notification);
@@ -24,9 +25,10 @@ public:
 
 private:
     NppHost host;
+    bool gocodeServes;
     std::wstring gocodePath;
     // gopls when one is found; goCompleter's gocode path serves otherwise.
-    std::unique_ptr<GoplsCompletion> gopls = std::make_unique<GoplsCompletion>(host);
+    std::unique_ptr<GoplsCompletion> gopls;
 };
 
 // The two menu commands: they act only when an engine exists and the current document is a Go file.

@@ -1,5 +1,6 @@
 #include "diagnostics/DiagnosticMarks.h"
 
+#include "diagnostics/LineEndNotes.h"
 #include "lsp/Locations.h"
 #include "text/Text.h"
 
@@ -20,7 +21,8 @@ std::wstring foldedPath(const std::string& uri) {
 
 }  // namespace
 
-DiagnosticMarks::DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls) : host_(host), gopls_(gopls) {
+DiagnosticMarks::DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd)
+    : host_(host), gopls_(gopls), atLineEnd_(atLineEnd) {
     timerOwner = this;
 }
 
@@ -82,6 +84,37 @@ void DiagnosticMarks::draw(intptr_t buffer) {
         host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
         host_.sendToMainView(SCI_INDICATORFILLRANGE, mark.start, static_cast<LPARAM>(mark.end - mark.start));
     }
+    annotate(buffer, marks, std::string_view(text.data(), static_cast<size_t>(length)));
+}
+
+// The texts at the line ends go with the marks: replaced whenever they are drawn.
+void DiagnosticMarks::annotate(intptr_t buffer, const std::vector<DiagnosticMark>& marks, std::string_view text) {
+    clearAnnotations(buffer);
+    if (!atLineEnd_ || marks.empty()) return;
+    if (noteStyle_ < 0) {
+        // A style of the editor's extended range, which no lexer uses; the view counts the
+        // annotations' style numbers from the offset.
+        noteStyle_ = static_cast<int>(host_.sendToMainView(SCI_ALLOCATEEXTENDEDSTYLES, 1));
+    }
+    host_.sendToMainView(SCI_EOLANNOTATIONSETSTYLEOFFSET, static_cast<WPARAM>(noteStyle_));
+    host_.sendToMainView(SCI_STYLESETFORE, static_cast<WPARAM>(noteStyle_), kLineEndNoteColour);
+    host_.sendToMainView(SCI_STYLESETITALIC, static_cast<WPARAM>(noteStyle_), TRUE);
+    host_.sendToMainView(SCI_EOLANNOTATIONSETVISIBLE, EOLANNOTATION_STANDARD);
+    for (const LineEndNote& note : lineEndNotes(marks, text)) {
+        host_.sendToMainView(SCI_EOLANNOTATIONSETTEXT, static_cast<WPARAM>(note.line), reinterpret_cast<LPARAM>(note.text.c_str()));
+        host_.sendToMainView(SCI_EOLANNOTATIONSETSTYLE, static_cast<WPARAM>(note.line), 0);  // the offset's style
+    }
+    annotated_.insert(buffer);
+}
+
+void DiagnosticMarks::clearAnnotations(intptr_t buffer) {
+    if (annotated_.erase(buffer) == 0) return;  // never annotated: another plugin's texts stay
+    host_.sendToMainView(SCI_EOLANNOTATIONCLEARALL);
+}
+
+void DiagnosticMarks::setAtLineEnd(bool on) {
+    atLineEnd_ = on;
+    if (!on) clearAnnotations(currentBuffer());
 }
 
 void DiagnosticMarks::drawCurrentIfNeeded() {
@@ -106,10 +139,12 @@ std::string DiagnosticMarks::tipAt(intptr_t position, bool touchingEnd) const {
 void DiagnosticMarks::onNotification(const SCNotification& notification) {
     switch (notification.nmhdr.code) {
     case NPPN_BUFFERACTIVATED:
+        if (!atLineEnd_) clearAnnotations(currentBuffer());
         drawCurrentIfNeeded();
         return;
     case NPPN_FILEBEFORECLOSE:
         store_.forget(static_cast<intptr_t>(notification.nmhdr.idFrom));
+        annotated_.erase(static_cast<intptr_t>(notification.nmhdr.idFrom));
         return;
     case SCN_MODIFIED: {
         if (notification.nmhdr.hwndFrom != host_.data().mainView) return;

@@ -9,6 +9,7 @@
 #include "host/NppHost.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 // The indicators used when the editor hands none out (it keeps 21 and up for its own marks and
@@ -18,12 +19,15 @@ constexpr int kFallbackWarningIndicator = 10;
 // Colours, 0x00BBGGRR: red for errors, amber for warnings, information and hints.
 constexpr int kErrorColour = 0x0000FF;
 constexpr int kWarningColour = 0x0090E0;
+// The text at a line's end: grey, italic.
+constexpr int kLineEndNoteColour = 0x808080;
 // How long typing must pause before the text is sent for new diagnostics.
 constexpr unsigned kSendAfterEditMs = 400;
 
 class DiagnosticMarks {
 public:
-    DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls);
+    // atLineEnd: each marked line also shows its most severe message at its end.
+    DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd = true);
     ~DiagnosticMarks();
     DiagnosticMarks(const DiagnosticMarks&) = delete;
     DiagnosticMarks& operator=(const DiagnosticMarks&) = delete;
@@ -41,11 +45,17 @@ public:
     // range counts), empty when none.
     std::string tipAt(intptr_t position, bool touchingEnd) const;
 
+    // Switched off, the current document's texts at the line ends go now, the others' when they
+    // are next current; switched on, they come with the next marks drawn.
+    void setAtLineEnd(bool on);
+
     int errorIndicator() const { return errorIndicator_; }
     int warningIndicator() const { return warningIndicator_; }
 
 private:
     void setUpIndicators();
+    void annotate(intptr_t buffer, const std::vector<DiagnosticMark>& marks, std::string_view text);
+    void clearAnnotations(intptr_t buffer);
     void drawCurrentIfNeeded();
     void draw(intptr_t buffer);
     intptr_t bufferOf(const std::string& uri) const;
@@ -60,4 +70,7 @@ private:
     int errorIndicator_ = kFallbackErrorIndicator;
     int warningIndicator_ = kFallbackWarningIndicator;
     UINT_PTR sendTimer_ = 0;
+    bool atLineEnd_;
+    int noteStyle_ = -1;              // the extended style the editor gave, -1 before it was asked
+    std::set<intptr_t> annotated_;    // the documents holding texts at line ends
 };

@@ -1,6 +1,7 @@
 #include "gocmd/CommandDriver.h"
 
 #include "gocmd/CommandWait.h"
+#include "gocmd/RunStatus.h"
 #include "gocmd/TestAtCaret.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
@@ -18,6 +19,7 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     if (path.empty()) return 0;
     context.outputWindow.showDialog(context.hostData.mainWindow, context.showOutputCommandIndex);
 
+    command.setExtras(context.extras);  // every go command line is made here, so each one takes them
     if (!command.bindToFile(context.goExePath, path)) {
         context.outputWindow.setText(command.commandLine());
         MessageBoxW(context.hostData.mainWindow, L"failed to create commandline.", L"Error", MB_ICONERROR);
@@ -28,7 +30,9 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     if (followUp != nullptr) followUp->beforeRun(host);
     // Standard output lands in the window as it comes; standard error follows once it has ended.
     CommandWait wait(context.hostData.mainWindow, context.outputWindow, command.commandLine());
+    const ULONGLONG started = GetTickCount64();
     command.execute(&wait);  // what it ran into shows in the texts; the result code is not shown
+    const ULONGLONG elapsed = GetTickCount64() - started;
     if (command.hasStdout()) context.outputWindow.endOutput();
     if (command.hasStderr()) context.outputWindow.appendText(command.stderrText());
     if (command.stderrBytesLeftOut() > 0) {
@@ -41,6 +45,7 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     if (followUp != nullptr) followUp->afterRun(host, command);
     wait.closeWindow();
     host.switchToFile(path);
+    host.showStatus(goRunStatus(command.name(), command.exitCode(), wait.stopped(), elapsed));
     return 1;
 }
 

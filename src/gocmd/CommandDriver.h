@@ -15,6 +15,7 @@ struct GoCommandContext {
     bool goAvailable;
     CmdDlg& outputWindow;
     int showOutputCommandIndex;  // the menu entry of the output window, its dlgID when it docks
+    GoCommandExtras extras = GoCommandExtras();  // the user's flags and environment, for every go command
 };
 
 // What a command does after its run and before the editor switches back to the document; go fmt

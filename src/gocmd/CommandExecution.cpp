@@ -57,6 +57,7 @@ bool goCommand::prepareEnvironment() {
 int32_t goCommand::execute(RunWatch* watch) {
     if (!prepareEnvironment()) return 0;
     ProcessRunner runner(commandLine(), directory());
+    for (const auto& [name, value] : extras_.environment) runner.setEnvironmentOverride(name, value);
     if (!childGopath_.empty()) runner.setEnvironmentOverride(L"GOPATH", childGopath_);
     runner.keepAtMost(kKeptBytesPerStream);  // it runs as long as it likes: what it prints is bounded
     if (watch != nullptr) watch->prepare(runner);

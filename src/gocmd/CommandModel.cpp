@@ -3,6 +3,10 @@
 #include "gocmd/TestAtCaret.h"
 #include "text/Text.h"
 
+bool takesBuildFlags(const std::wstring& name) {
+    return name == L"build" || name == L"test" || name == L"install" || name == L"run" || name == L"vet";
+}
+
 goCommand::goCommand(std::wstring name, std::wstring args) : name_(std::move(name)), args_(std::move(args)) {}
 
 bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePath, const FileSurroundings& around) {
@@ -24,6 +28,8 @@ bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePa
     commandLine_ = goExe + L" ";
     if (!args_.empty()) commandLine_ += args_ + L" ";
     commandLine_ += name_;
+    // The user's flags (as they wrote them), then the command's own, each one argument.
+    if (!extras_.flags.empty() && takesBuildFlags(name_)) commandLine_ += L" " + extras_.flags;
     std::vector<std::wstring> flags = flags_;
     if (discardsProgram() && packageClauseName(around.head) == "main") flags.insert(flags.begin(), {L"-o", L"NUL"});
     for (std::wstring flag : flags) {

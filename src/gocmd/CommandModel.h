@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ProcessRunner;
@@ -24,10 +25,24 @@ public:
     virtual void finish(ProcessRunner& runner) = 0;
 };
 
+// What the user adds to every go command: flags placed after the sub-command of build, test,
+// install, run and vet (as command-line text), and variables set for the child.
+struct GoCommandExtras {
+    std::wstring flags;
+    std::vector<std::pair<std::wstring, std::wstring>> environment;
+};
+
+// Whether the user's flags go after this sub-command.
+bool takesBuildFlags(const std::wstring& name);
+
 class goCommand {
 public:
     goCommand(std::wstring name, std::wstring args);
     virtual ~goCommand() = default;
+
+    // Takes effect at the next binding (flags) and run (environment).
+    void setExtras(GoCommandExtras extras) { extras_ = std::move(extras); }
+    const std::wstring& name() const { return name_; }
 
     // Binds to the file as the disk and the editor's environment around it say: false, with an
     // empty command line, when there is nothing to act on.
@@ -81,6 +96,7 @@ private:
     std::wstring name_;
     std::wstring args_;
     std::vector<std::wstring> flags_;
+    GoCommandExtras extras_;
     std::wstring filePath_;
     CommandTarget target_;
     std::wstring childGopath_;

@@ -95,6 +95,22 @@ bool NppHost::openDocumentPaths(std::vector<std::wstring>& paths) const {
     return true;
 }
 
+void NppHost::showStatus(const std::wstring& text) const {
+    sendToHost(NPPM_SETSTATUSBAR, STATUSBAR_DOC_TYPE, reinterpret_cast<LPARAM>(text.c_str()));  // an action
+}
+
+std::wstring NppHost::bufferPath(intptr_t bufferId) const {
+    const LRESULT length = sendToHost(NPPM_GETFULLPATHFROMBUFFERID, static_cast<WPARAM>(bufferId), 0);
+    if (length <= 0 || static_cast<size_t>(length) >= kLongPathUnits) return std::wstring();
+    std::wstring path(static_cast<size_t>(length) + 1, L'\0');
+    if (sendToHost(NPPM_GETFULLPATHFROMBUFFERID, static_cast<WPARAM>(bufferId), reinterpret_cast<LPARAM>(path.data())) !=
+        length) {
+        return std::wstring();
+    }
+    path.resize(static_cast<size_t>(length));
+    return path;
+}
+
 void NppHost::saveAllFiles() const {
     std::vector<std::wstring> paths;
     openDocumentPaths(paths);  // what could be named is saved; an unnamed one just stays unsaved
@@ -165,6 +181,3 @@ std::string NppHost::mainViewText() const {
 
 intptr_t NppHost::mainViewCaret() const { return sendToMainView(SCI_GETCURRENTPOS); }
 
-void NppHost::showStatus(const std::wstring& text) const {
-    sendToHost(NPPM_SETSTATUSBAR, STATUSBAR_DOC_TYPE, reinterpret_cast<LPARAM>(text.c_str()));
-}

@@ -59,8 +59,11 @@ public:
     // The main view's whole text (UTF-8) and its caret's byte position.
     std::string mainViewText() const;
     intptr_t mainViewCaret() const;
-    // Shows the text in the status bar's first part, which the editor rewrites on its next update.
+    // The text of the editor's status bar field for plugins (part 0, the document type), which
+    // the editor writes over itself on its next update.
     void showStatus(const std::wstring& text) const;
+    // The full path of an open document by its buffer id; empty when the editor names none.
+    std::wstring bufferPath(intptr_t bufferId) const;
 
     const NppData& data() const { return data_; }
 

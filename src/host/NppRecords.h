@@ -136,8 +136,6 @@ constexpr UINT NPPM_GETFULLCURRENTPATH = 4025;
 constexpr UINT NPPM_GETEXTPART = 4029;
 constexpr UINT NPPM_DOOPEN = 2101;
 constexpr UINT NPPM_ALLOCATEINDICATOR = 2137;
-constexpr UINT NPPM_SETSTATUSBAR = 2048;
-constexpr WPARAM STATUSBAR_DOC_TYPE = 0;
 
 // NPPM_GETNBOPENFILES counts the documents of one view; NPPM_GETBUFFERIDFROMPOS names the view.
 constexpr LPARAM PRIMARY_VIEW_FILES = 1;
@@ -178,3 +176,17 @@ constexpr UINT SCI_INDICSETUNDER = 2510;
 constexpr int kHostPathUnits = MAX_PATH;
 // The longest path Windows and the editor allow, with its NUL.
 constexpr size_t kLongPathUnits = 32768;
+
+// Settings, the status bar and the text at a line's end.
+constexpr UINT NPPN_FILESAVED = 1008;
+constexpr UINT NPPM_SETSTATUSBAR = 2048;
+constexpr WPARAM STATUSBAR_DOC_TYPE = 0;  // the field the editor leaves plugins, rewritten on its next update
+constexpr UINT SCI_STYLESETFORE = 2051;
+constexpr UINT SCI_STYLESETITALIC = 2054;
+constexpr UINT SCI_ALLOCATEEXTENDEDSTYLES = 2553;
+constexpr UINT SCI_EOLANNOTATIONSETTEXT = 2740;
+constexpr UINT SCI_EOLANNOTATIONSETSTYLE = 2742;
+constexpr UINT SCI_EOLANNOTATIONCLEARALL = 2744;
+constexpr UINT SCI_EOLANNOTATIONSETVISIBLE = 2745;
+constexpr UINT SCI_EOLANNOTATIONSETSTYLEOFFSET = 2747;
+constexpr WPARAM EOLANNOTATION_STANDARD = 1;

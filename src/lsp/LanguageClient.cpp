@@ -1,7 +1,9 @@
 #include "lsp/LanguageClient.h"
 
 #include "lsp/Framing.h"
+#include "process/ProcessRunner.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -33,32 +35,24 @@ void joinThread(UniqueHandle& thread) {
     thread.reset();
 }
 
-// The editor's environment with the defaults added, as a CreateProcessW block; empty when no
-// default is needed (the child then inherits it as it is).
-std::wstring environmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& defaults) {
-    std::vector<std::pair<std::wstring, std::wstring>> added;
+// The editor's environment with the defaults added (those it lacks) and the variables set, as a
+// CreateProcessW block; empty when nothing is added (the child then inherits it as it is).
+std::wstring environmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& defaults,
+                              const std::vector<std::pair<std::wstring, std::wstring>>& variables) {
+    std::vector<std::pair<std::wstring, std::wstring>> overrides;
     for (const auto& variable : defaults) {
+        const bool setByUser = std::any_of(variables.begin(), variables.end(), [&variable](const auto& set) {
+            return CompareStringOrdinal(set.first.c_str(), -1, variable.first.c_str(), -1, TRUE) == CSTR_EQUAL;
+        });
         SetLastError(ERROR_SUCCESS);
-        if (GetEnvironmentVariableW(variable.first.c_str(), nullptr, 0) == 0 &&
+        if (!setByUser && GetEnvironmentVariableW(variable.first.c_str(), nullptr, 0) == 0 &&
             GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
-            added.push_back(variable);
+            overrides.push_back(variable);
         }
     }
-    if (added.empty()) return std::wstring();
+    overrides.insert(overrides.end(), variables.begin(), variables.end());
     std::wstring block;
-    wchar_t* strings = GetEnvironmentStringsW();
-    if (strings != nullptr) {
-        for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
-            block.append(entry);
-            block.push_back(L'\0');
-        }
-        FreeEnvironmentStringsW(strings);
-    }
-    for (const auto& variable : added) {
-        block.append(variable.first + L"=" + variable.second);
-        block.push_back(L'\0');
-    }
-    block.push_back(L'\0');
+    if (overrides.empty() || !makeEnvironmentBlock(overrides, block)) return std::wstring();
     return block;
 }
 
@@ -67,6 +61,7 @@ std::wstring environmentBlock(const std::vector<std::pair<std::wstring, std::wst
 struct LanguageClient::Shared {
     // Set once before the threads start.
     HWND window = nullptr;
+    nlohmann::json configuration;  // ServerLaunch::configuration
     UniqueHandle input;   // the writer's: the server's standard input
     UniqueHandle output;  // the reader's: the server's standard output
     UniqueHandle shutdownAnswered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -133,7 +128,12 @@ struct LanguageClient::Shared {
             nlohmann::json results = nlohmann::json::array();
             const auto items = message.params.is_object() ? message.params.find("items") : message.params.end();
             if (message.params.is_object() && items != message.params.end() && items->is_array()) {
-                for (size_t i = 0; i < items->size(); ++i) results.push_back(nullptr);
+                for (const nlohmann::json& item : *items) {
+                    const auto section = item.is_object() ? item.find("section") : item.end();
+                    const bool named = item.is_object() && section != item.end() && section->is_string() &&
+                                       configuration.contains(section->get<std::string>());
+                    results.push_back(named ? configuration[section->get<std::string>()] : nlohmann::json());
+                }
             }
             send(responseBody(message.rawId, results));
         } else if (message.method == "window/workDoneProgress/create" || message.method == "client/registerCapability" ||
@@ -244,6 +244,7 @@ bool LanguageClient::start(const ServerLaunch& launch) {
     if (!ensureWindow()) return false;
     auto shared = std::make_shared<Shared>();
     shared->window = window_;
+    shared->configuration = launch.configuration.is_object() ? launch.configuration : nlohmann::json::object();
 
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     UniqueHandle childInput, childOutput, childError;
@@ -265,7 +266,7 @@ bool LanguageClient::start(const ServerLaunch& launch) {
 
     std::wstring commandLine = L"\"" + launch.program + L"\"";
     if (!launch.arguments.empty()) commandLine += L" " + launch.arguments;
-    std::wstring environment = environmentBlock(launch.defaults);
+    std::wstring environment = environmentBlock(launch.defaults, launch.variables);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -34,6 +34,11 @@ struct ServerLaunch {
     std::wstring logPath;           // its standard error is appended here; empty: thrown away
     // Variables set for the child only when the editor's environment has none of that name.
     std::vector<std::pair<std::wstring, std::wstring>> defaults;
+    // Variables set for the child over the editor's (after the defaults).
+    std::vector<std::pair<std::wstring, std::wstring>> variables;
+    // The answers to the server's workspace/configuration requests, by section; a section not
+    // named here is answered null.
+    nlohmann::json configuration = nlohmann::json::object();
 };
 
 class LanguageClient {

@@ -21,8 +21,9 @@ json workspaceFolder(const std::wstring& root) {
     return json{{"uri", fileUri(root)}, {"name", name}};
 }
 
-// What this client can take: plain-text completion labels, signature help with offsets, folders.
-json clientCapabilities() {
+// What this client can take: plain-text completion labels, signature help with offsets, folders,
+// and settings asked for when it has some.
+json clientCapabilities(bool configuration) {
     return json{
         {"textDocument",
          {{"synchronization", {{"dynamicRegistration", false}, {"didSave", false}}},
@@ -30,7 +31,7 @@ json clientCapabilities() {
           {"signatureHelp",
            {{"signatureInformation",
              {{"parameterInformation", {{"labelOffsetSupport", true}}}, {"activeParameterSupport", true}}}}}}},
-        {"workspace", {{"workspaceFolders", true}, {"configuration", false}}},
+        {"workspace", {{"workspaceFolders", true}, {"configuration", configuration}}},
         {"general", {{"positionEncodings", json::array({"utf-16"})}}},
     };
 }
@@ -38,7 +39,7 @@ json clientCapabilities() {
 }  // namespace
 
 LanguageSession::LanguageSession(std::wstring logPath) : logPath_(std::move(logPath)) {
-    client_.onLost = [this] { onLost(); };
+    client_.onLost = [this] { onLost("it ended"); };
     client_.onNotification = [this](const IncomingMessage& message) {
         if (onNotification) onNotification(message);
     };
@@ -55,6 +56,7 @@ bool LanguageSession::ensureStarted(const std::wstring& serverPath, const std::w
         while (!restarts_.empty() && now - restarts_.front() >= kRestartWindowMs) restarts_.pop_front();
         if (static_cast<int>(restarts_.size()) >= kMaxRestartsPerMinute) {
             gaveUp_ = true;
+            tell("stopped (it ended " + std::to_string(kMaxRestartsPerMinute) + " times in a minute; not started again)");
             return false;
         }
         restarts_.push_back(now);
@@ -64,7 +66,9 @@ bool LanguageSession::ensureStarted(const std::wstring& serverPath, const std::w
         logStarted_ = true;
         DeleteFileW(logPath_.c_str());  // the log is this editor session's; a failure keeps appending
     }
-    ServerLaunch launch{serverPath, std::wstring(), root, logPath_, defaults};
+    ServerLaunch launch{serverPath, std::wstring(), root, logPath_, defaults, options_.variables};
+    const bool configured = !options_.settings.is_null() && !options_.configurationSection.empty();
+    if (configured) launch.configuration[options_.configurationSection] = options_.settings;
     documents_.clear();
     roots_.clear();
     held_.clear();
@@ -72,16 +76,19 @@ bool LanguageSession::ensureStarted(const std::wstring& serverPath, const std::w
     initialized_ = false;
     if (!client_.start(launch)) {
         lost_ = true;  // a server that will not start counts as one lost
+        tell("stopped (it could not be started)");
         return false;
     }
+    tell("starting");
     roots_.insert(root);
     json params = {
         {"processId", GetCurrentProcessId()},
         {"clientInfo", {{"name", "Kelto"}}},
         {"rootUri", fileUri(root)},
-        {"capabilities", clientCapabilities()},
+        {"capabilities", clientCapabilities(configured)},
         {"workspaceFolders", json::array({workspaceFolder(root)})},
     };
+    if (!options_.settings.is_null()) params["initializationOptions"] = options_.settings;
     client_.request("initialize", params, [this](const IncomingMessage& answer) { onInitialized(answer); });
     return true;
 }
@@ -90,10 +97,11 @@ void LanguageSession::onInitialized(const IncomingMessage& answer) {
     if (answer.failed) {
         // A server that refuses to start is as good as lost.
         client_.stop(false);
-        onLost();
+        onLost("it refused to initialize");
         return;
     }
     initialized_ = true;
+    tell("ready");
     client_.notify("initialized", json::object());
     std::deque<Held> held = std::move(held_);
     held_.clear();
@@ -106,7 +114,8 @@ void LanguageSession::onInitialized(const IncomingMessage& answer) {
     }
 }
 
-void LanguageSession::onLost() {
+void LanguageSession::onLost(const std::string& why) {
+    tell("stopped (" + why + ")");
     lost_ = true;
     initialized_ = false;
     held_.clear();
@@ -186,5 +195,6 @@ void LanguageSession::shutdown() {
     held_.clear();
     const bool wasRunning = client_.running();
     client_.stop(true);
+    if (wasRunning) tell("stopped (shut down)");
     if (wasRunning && onStopped) onStopped();
 }

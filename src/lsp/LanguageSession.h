@@ -18,6 +18,14 @@
 
 constexpr int kMaxRestartsPerMinute = 3;
 
+// What the user set for the server: its settings, handed over as initializationOptions and as the
+// answer to workspace/configuration for configurationSection; variables set for it over the editor's.
+struct ServerOptions {
+    nlohmann::json settings;  // null: none given
+    std::string configurationSection;
+    std::vector<std::pair<std::wstring, std::wstring>> variables;
+};
+
 class LanguageSession {
 public:
     // logPath: where the server's standard error is appended.
@@ -30,6 +38,8 @@ public:
     bool ensureStarted(const std::wstring& serverPath, const std::wstring& root,
                        const std::vector<std::pair<std::wstring, std::wstring>>& defaults);
     bool gaveUp() const { return gaveUp_; }
+    // What the server is started with from its next start on.
+    void setOptions(ServerOptions options) { options_ = std::move(options); }
     // Where the server's standard error goes from its next start on.
     void setLogPath(std::wstring logPath) { logPath_ = std::move(logPath); }
     bool running() { return client_.running(); }
@@ -52,13 +62,20 @@ public:
     std::function<void(const IncomingMessage&)> onNotification;
     // The server stopped: it was lost, or shut down. What it told of the documents is void.
     std::function<void()> onStopped;
+    // What the user is told of the server: "starting", "ready", "stopped (why)".
+    std::function<void(const std::string&)> onState;
 
 private:
     void send(const std::string& method, const nlohmann::json& params);
     void onInitialized(const IncomingMessage& answer);
-    void onLost();
+    void onLost(const std::string& why);
+
+    void tell(const std::string& state) {
+        if (onState) onState(state);
+    }
 
     std::wstring logPath_;
+    ServerOptions options_;
     LanguageClient client_;
     DocumentVersions documents_;
     std::set<std::wstring> roots_;

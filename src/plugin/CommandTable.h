@@ -9,7 +9,6 @@
 constexpr int kShowOutputCommandIndex = 6;
 // "go to definition" comes after the first seven, whose order and indices stay.
 constexpr int kGoToDefinitionCommandIndex = 7;
-
 // The tests, coverage, vet, build and mod tidy commands follow, in this order.
 constexpr int kGoTestFunctionCommandIndex = 8;
 constexpr int kGoTestCoverageCommandIndex = 9;
@@ -17,10 +16,12 @@ constexpr int kClearCoverageCommandIndex = 10;
 constexpr int kGoVetCommandIndex = 11;
 constexpr int kGoBuildCommandIndex = 12;
 constexpr int kGoModTidyCommandIndex = 13;
+// "settings" opens Kelto.ini; it comes after those before it.
+constexpr int kSettingsCommandIndex = 14;
 
 class CommandTable {
 public:
-    static constexpr int kCount = 14;
+    static constexpr int kCount = 15;
     static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
 
     CommandTable() = default;

@@ -1,7 +1,7 @@
 #include "plugin/LanguageFeatures.h"
 
-LanguageFeatures::LanguageFeatures(const NppHost& host, GoplsCompletion& gopls)
-    : host_(host), gopls_(gopls), diagnostics_(host, gopls), hover_(host, gopls), definition_(host, gopls) {
+LanguageFeatures::LanguageFeatures(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd)
+    : host_(host), gopls_(gopls), diagnostics_(host, gopls, atLineEnd), hover_(host, gopls), definition_(host, gopls) {
     LanguageSession& session = gopls_.session();
     session.onNotification = [this](const IncomingMessage& message) {
         if (message.method == "textDocument/publishDiagnostics") diagnostics_.onPublished(message.params);

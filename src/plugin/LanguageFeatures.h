@@ -19,7 +19,8 @@ constexpr int kMouseDwellMs = 500;
 
 class LanguageFeatures {
 public:
-    LanguageFeatures(const NppHost& host, GoplsCompletion& gopls);
+    // atLineEnd: a marked line also shows its most severe message at its end.
+    LanguageFeatures(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd = true);
     ~LanguageFeatures();
     LanguageFeatures(const LanguageFeatures&) = delete;
     LanguageFeatures& operator=(const LanguageFeatures&) = delete;
@@ -28,6 +29,7 @@ public:
     // before completion shows its own.
     void onNotification(const SCNotification& notification);
     void goToDefinition() { definition_.run(); }
+    void setAtLineEnd(bool on) { diagnostics_.setAtLineEnd(on); }
     // After completion has seen a notification (it starts gopls): what needs gopls running is set up.
     void afterCompletion() { setUpOnce(); }
 

@@ -31,6 +31,8 @@ std::wstring goExePath;
 bool goAvailable = false;
 NppData hostData = {};
 bool toolchainDiscovered = false;
+std::wstring configuredGoExe;  // [go] path as a command-line word, when the settings name one
+bool editorReady = false;      // between NPPN_READY and NPPN_SHUTDOWN
 bool goCommandRunning = false;  // a go command waits for its child on the editor's thread
 
 constexpr wchar_t kPluginName[] = L"Kelto";
@@ -40,8 +42,83 @@ void showConfigurationError() {
                 MB_ICONERROR);
 }
 
+const Settings& settings() {
+    static const Settings defaults;
+    return settingsStore ? settingsStore->values() : defaults;
+}
+
+// The settings file's problems, all in one message; nothing when there are none.
+void loadSettings() {
+    if (!settingsStore->load()) showConfigurationError();
+    const std::wstring problems = settingsProblemsMessage(L"Kelto.ini", settingsStore->problems());
+    if (!problems.empty()) MessageBoxW(hostData.mainWindow, problems.c_str(), L"Configuration error", MB_ICONERROR);
+}
+
+// Discovery runs once per load, on the editor's thread: it starts a process and may show a message
+// box, which must not happen under the loader lock. A discovery that fails leaves the go commands
+// off, as for a missing go.exe. Settings that name go.exe make it needless.
+void discoverToolchainOnce() {
+    if (toolchainDiscovered) return;
+    toolchainDiscovered = true;
+    try {
+        discoverToolchain(hostData.mainWindow, goExePath, goAvailable);
+    } catch (...) {
+        goAvailable = false;
+    }
+}
+
 GoCommandContext goContext() {
-    return GoCommandContext{hostData, goExePath, goAvailable, outputWindow, kShowOutputCommandIndex};
+    const Settings& chosen = settings();
+    GoCommandExtras extras{goFlagsText(chosen.goFlags), chosen.environment};
+    if (!chosen.goPath.empty()) {
+        configuredGoExe = chosen.goPath;
+        quoteIfSpaced(configuredGoExe);
+        return GoCommandContext{hostData, configuredGoExe, true, outputWindow, kShowOutputCommandIndex, extras};
+    }
+    discoverToolchainOnce();
+    return GoCommandContext{hostData, goExePath, goAvailable, outputWindow, kShowOutputCommandIndex, extras};
+}
+
+GoplsChoice goplsChoice(const Settings& chosen) {
+    GoplsChoice choice;
+    choice.completes = chosen.engine != CompletionEngine::kGocode;
+    choice.path = chosen.goplsPath;
+    const nlohmann::json goplsSettings = goplsSettingsWithFlags(chosen);
+    if (!goplsSettings.empty()) choice.server.settings = goplsSettings;
+    choice.server.configurationSection = "gopls";
+    choice.server.variables = chosen.environment;
+    return choice;
+}
+
+// The engine and the features on it, as the settings say; with the engine off, neither exists.
+// A new engine is made before the one it replaces is destroyed.
+void startLanguageFeatures() {
+    languageFeatures.reset();  // it stands on the engine being replaced
+    const Settings& chosen = settings();
+    std::unique_ptr<goCompleter> engine;
+    if (chosen.engine != CompletionEngine::kOff) {
+        engine = std::make_unique<goCompleter>(NppHost(hostData), goplsChoice(chosen),
+                                               chosen.engine != CompletionEngine::kGopls);
+    }
+    completionEngine = std::move(engine);
+    if (completionEngine) {
+        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine(),
+                                                              chosen.diagnosticsAtLineEnd);
+    }
+}
+
+// Kelto.ini saved in the editor: read again; what gopls is started with changed, it starts again.
+void onFileSaved(intptr_t buffer) {
+    if (!settingsStore) return;
+    const std::wstring saved = NppHost(hostData).bufferPath(buffer);
+    if (saved.empty() || lstrcmpiW(saved.c_str(), settingsStore->path().c_str()) != 0) return;
+    const Settings before = settingsStore->values();
+    loadSettings();
+    if (languageFeatures) languageFeatures->setAtLineEnd(settings().diagnosticsAtLineEnd);
+    if (!editorReady || !languageSettingsDiffer(before, settings())) return;
+    languageFeatures.reset();
+    completionEngine.reset();  // the old gopls ends before the new one starts
+    startLanguageFeatures();
 }
 
 // Menu command handlers: the editor calls them with no arguments; they forward with the state.
@@ -101,6 +178,19 @@ void goToDefinitionHandler() noexcept {
     }
 }
 
+// Opens Kelto.ini in the editor, writing it first, with every key commented out, when there is none.
+void settingsHandler() noexcept {
+    if (goCommandRunning) return;
+    try {
+        if (!settingsStore || !settingsStore->createIfAbsent()) {
+            showConfigurationError();
+            return;
+        }
+        NppHost(hostData).sendToHost(NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(settingsStore->path().c_str()));
+    } catch (...) {
+    }
+}
+
 void showOutputHandler() noexcept {
     if (goCommandRunning) return;
     try {
@@ -125,28 +215,19 @@ void fillCommandTable() {
     commandTable.setCommand(kGoVetCommandIndex, L"go vet", goHandler<goVetCommand>, false, 0, 0);
     commandTable.setCommand(kGoBuildCommandIndex, L"go build", goHandler<goBuildCommand>, false, 0, 0);
     commandTable.setCommand(kGoModTidyCommandIndex, L"go mod tidy", goHandler<goModTidyCommand>, false, 0, 0);
+    commandTable.setCommand(kSettingsCommandIndex, L"settings", settingsHandler, false, 0, 0);
 }
 
 void onSetInfo(const NppData& data) {
     hostData = data;
     // The menu first: nothing that can fail below may leave the editor a table of null handlers.
     fillCommandTable();
-    // Discovery runs here, once per load, on the editor's thread: it starts a process and may show
-    // a message box, which must not happen under the loader lock. A discovery that fails leaves the
-    // go commands off, as for a missing go.exe.
-    if (!toolchainDiscovered) {
-        toolchainDiscovered = true;
-        try {
-            discoverToolchain(hostData.mainWindow, goExePath, goAvailable);
-        } catch (...) {
-            goAvailable = false;
-        }
-    }
     coverageMarks = std::make_unique<CoverageMarks>(NppHost(hostData));
     std::wstring path;
     if (!NppHost(hostData).settingsFilePath(path)) showConfigurationError();
     settingsStore = std::make_unique<PluginSettings>(path);
-    if (!settingsStore->load()) showConfigurationError();
+    loadSettings();
+    if (settings().goPath.empty()) discoverToolchainOnce();
 }
 
 void onNotification(SCNotification* notification) {
@@ -161,11 +242,14 @@ void onNotification(SCNotification* notification) {
     if (languageFeatures) languageFeatures->afterCompletion();
     switch (notification->nmhdr.code) {
     case NPPN_READY:
-        languageFeatures.reset();  // it stands on the engine being replaced
-        completionEngine = std::make_unique<goCompleter>(NppHost(hostData));
-        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine());
+        editorReady = true;
+        startLanguageFeatures();
+        break;
+    case NPPN_FILESAVED:
+        onFileSaved(static_cast<intptr_t>(notification->nmhdr.idFrom));
         break;
     case NPPN_SHUTDOWN:
+        editorReady = false;
         languageFeatures.reset();
         completionEngine.reset();
         commandTable.clearShortcuts();

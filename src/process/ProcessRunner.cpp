@@ -25,8 +25,8 @@ bool sameName(std::wstring_view a, std::wstring_view b) {
            CSTR_EQUAL;
 }
 
-// This process's environment with the overrides in place, as a block of NUL-ended entries and one
-// more NUL, sorted by name without case as CreateProcessW expects. False when it cannot be made.
+}  // namespace
+
 bool makeEnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& overrides, std::wstring& block) {
     try {
         struct Strings {  // the one owner of the block GetEnvironmentStringsW hands out
@@ -58,8 +58,6 @@ bool makeEnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring
         return false;  // out of memory for the copy
     }
 }
-
-}  // namespace
 
 ProcessRunner::ProcessRunner(const std::wstring& commandLine, const std::wstring& workingDirectory)
     : commandLine_(commandLine), workingDirectory_(workingDirectory) {

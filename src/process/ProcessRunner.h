@@ -38,6 +38,11 @@
 // (gocode's) keeps all it reads.
 constexpr size_t kKeptBytesPerStream = size_t{8} << 20;
 
+// This process's environment with the overrides in place (names compared without case), as a
+// block of NUL-ended entries and one more NUL, sorted by name without case as CreateProcessW
+// expects. False when it cannot be made.
+bool makeEnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& overrides, std::wstring& block);
+
 class ProcessRunner {
 public:
     ProcessRunner(const std::wstring& commandLine, const std::wstring& workingDirectory);

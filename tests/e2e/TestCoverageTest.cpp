@@ -122,7 +122,7 @@ TEST_F(RealGoTestsTest, CoverageMarksTheBranchNoTestReached) {
     EXPECT_NE(run.find("if n < 0"), std::string::npos) << run;
     EXPECT_NE(run.find("return n"), std::string::npos) << run;
     EXPECT_EQ(run.find("return -n"), std::string::npos) << run;
-    EXPECT_EQ(editor.statusBar[0], L"coverage: 75.0% of statements");
+    EXPECT_EQ(editor.statusFields[0], L"coverage: 75.0% of statements");
     EXPECT_NE(editor.outputText().find(L"coverage: 75.0% of statements"), std::wstring::npos) << narrow(editor.outputText());
 }
 

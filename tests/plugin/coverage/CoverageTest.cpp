@@ -121,7 +121,7 @@ TEST_F(CoverageTest, MarksEveryOpenDocumentOfThePackage) {
 
     const std::wstring summary = L"coverage: 71.4% of statements";  // 5 of the 7 statements ran
     EXPECT_NE(editor.outputText().find(summary + L"\r\n"), std::wstring::npos) << editor.outputText();
-    EXPECT_EQ(editor.statusBar[0], summary);
+    EXPECT_EQ(editor.statusFields[0], summary);
 }
 
 // Count mode: a block counts as run when any of its lines counted it.
@@ -132,7 +132,7 @@ TEST_F(CoverageTest, CountModeAndAPlaceListedTwice) {
     expectMarks(price, {kBodyB}, {kBodyA, kBodyC});
     editor.activate(other);
     expectMarks(other, {}, {kBodyD});
-    EXPECT_EQ(editor.statusBar[0], L"coverage: 75.0% of statements");
+    EXPECT_EQ(editor.statusFields[0], L"coverage: 75.0% of statements");
 }
 
 TEST_F(CoverageTest, AnEditClearsThatDocumentsMarks) {

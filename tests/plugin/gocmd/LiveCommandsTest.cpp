@@ -139,6 +139,7 @@ TEST_F(LiveCommandsTest, ARunThatGoesOnIsStoppedWithAllItStarted) {
             CloseHandle(process);
         }
         EXPECT_EQ(editor.outputText(), shownCommandLine + L"\r\nserving on :8080\r\n\r\nstopped by the user\r\n");
+        EXPECT_EQ(editor.statusFields[STATUSBAR_DOC_TYPE], L"go run: stopped");
         EXPECT_TRUE(editor.outputShown());
         EXPECT_TRUE(IsWindowEnabled(editor.mainWindow)) << "the editor is usable again";
     }

@@ -4,6 +4,7 @@
 #include "GoplsFixture.h"
 #include "TextConversion.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -258,7 +259,7 @@ TEST_F(LanguageFeaturesTest, GoToDefinitionOpensTheFileWithTheCaretOnTheName) {
     startEditor();
     int count = 0;
     FuncItem* items = editor.funcs(&count);
-    ASSERT_EQ(count, 14);
+    ASSERT_EQ(count, 15);
     EXPECT_EQ(std::wstring(items[kGoToDefinition].name), L"go to definition");
     ASSERT_NE(items[kGoToDefinition].shortcut, nullptr);
     EXPECT_TRUE(items[kGoToDefinition].shortcut->alt);
@@ -333,6 +334,83 @@ TEST_F(LanguageFeaturesTest, ADefinitionAnsweredAfterTheCaretMovedIsDropped) {
     settle();
     EXPECT_EQ(editor.count(NPPM_DOOPEN), 0);
     EXPECT_EQ(editor.current().caret, 3);
+}
+
+// Each marked line also shows its most severe message at its end, in a style the editor handed
+// out: replaced with each publish, gone when gopls stops.
+TEST_F(LanguageFeaturesTest, MessagesAtTheLineEndsGoWithTheMarks) {
+    env.set(L"KELTO_FAKE_LSP_FAULT", L"crash");  // at the first completion, at the end
+    script(diagnosticsPath, json::array({
+        {{"uri", "$DOC"}, {"diagnostics", json::array({
+            diagnostic(range(3, kNameUnit, 3, kNameUnit + 13), 2, "a warning first"),
+            diagnostic(range(3, 1, 3, 2), 1, "declared and not used: s\nmore of it"),
+            diagnostic(range(0, 0, 0, 7), 3, "a note"),
+        })}},
+    }));
+    startEditor();
+    const int main = open(L"main.go", kMain);
+    const auto& notes = editor.document(main).eolAnnotations;
+    ASSERT_TRUE(editor.pumpUntil([&] { return !notes.empty(); }, kBound));
+    EXPECT_EQ(notes, (std::map<int, std::string>{{0, "a note"}, {3, "declared and not used: s  +1"}}));
+    const int style = editor.eolAnnotationStyleOffset;
+    EXPECT_EQ(style, editor.extendedStylesFrom) << "the style the editor handed out, none of the lexer's";
+    EXPECT_EQ(editor.document(main).eolAnnotationStyles, (std::map<int, int>{{0, 0}, {3, 0}})) << "counted from the offset";
+    EXPECT_EQ(editor.eolAnnotationVisible, 1);
+    EXPECT_EQ(editor.styleColours[style], 0x808080) << "grey";
+
+    // The next publish replaces them.
+    script(diagnosticsPath, json::array({
+        {{"uri", "$DOC"}, {"diagnostics", json::array({diagnostic(range(2, 5, 2, 9), 1, "now here")})}},
+    }));
+    editor.edit(kMain.size(), 0, "\n");
+    ASSERT_TRUE(editor.pumpUntil([&] { return notes == std::map<int, std::string>{{2, "now here"}}; }, kBound));
+    EXPECT_EQ(editor.received[SCI_ALLOCATEEXTENDEDSTYLES], 1) << "asked for once";
+
+    // gopls stops: they go with the marks.
+    script(diagnosticsPath, json::array());
+    editor.current().caret = static_cast<intptr_t>(editor.current().text.size());
+    editor.type("fmt.");
+    ASSERT_TRUE(editor.pumpUntil([&] { return logged("crash"); }, kBound));
+    ASSERT_TRUE(editor.pumpUntil([&] { return notes.empty(); }, kBound));
+    EXPECT_TRUE(runs(main, kFallbackError).empty());
+}
+
+TEST_F(LanguageFeaturesTest, NoMessagesAtTheLineEndsWhenSwitchedOff) {
+    ASSERT_TRUE(writeFileBytes(work + L"\\Kelto.ini", "[diagnostics]\nat_line_end = false\n"));
+    script(diagnosticsPath, json::array({
+        {{"uri", "$DOC"}, {"diagnostics", json::array({diagnostic(range(3, kNameUnit, 3, kNameUnit + 13), 1, "undefined")})}},
+    }));
+    startEditor();
+    const int main = open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !runs(main, kFallbackError).empty(); }, kBound));
+    settle();
+    EXPECT_TRUE(editor.document(main).eolAnnotations.empty());
+    EXPECT_EQ(editor.received[SCI_ALLOCATEEXTENDEDSTYLES], 0);
+}
+
+// Switched off in Kelto.ini while they show: the current document's go at the save, another's when
+// it is current again; no restart of gopls for that.
+TEST_F(LanguageFeaturesTest, SwitchingThemOffClearsTheMessagesAtTheLineEnds) {
+    script(diagnosticsPath, json::array({
+        {{"uri", "$DOC"}, {"diagnostics", json::array({diagnostic(range(0, 0, 0, 7), 1, "undefined")})}},
+    }));
+    startEditor();
+    const int first = open(L"first.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(first).eolAnnotations.empty(); }, kBound));
+    const int second = open(L"second.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(second).eolAnnotations.empty(); }, kBound));
+
+    const std::wstring ini = work + L"\\Kelto.ini";
+    ASSERT_TRUE(writeFileBytes(ini, "[diagnostics]\nat_line_end = false\n"));
+    const int settings = editor.addDocument(ini, "[diagnostics]\nat_line_end = false\n");
+    editor.activate(second);
+    editor.notify(NPPN_FILESAVED, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(settings).bufferId));
+    EXPECT_TRUE(editor.document(second).eolAnnotations.empty());
+    EXPECT_FALSE(editor.document(first).eolAnnotations.empty()) << "not current: its texts wait for its tab";
+    editor.activate(first);
+    EXPECT_TRUE(editor.document(first).eolAnnotations.empty());
+    EXPECT_FALSE(runs(first, kFallbackError).empty()) << "the marks stay";
+    EXPECT_EQ(serverRuns().size(), 1u);
 }
 
 }  // namespace

@@ -157,3 +157,30 @@ TEST(BindToFile, ModTidyRunsInTheModuleRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's flags go after the sub-command of the commands that build, never after go fmt's.
+TEST(BindToFile, TheUsersFlagsFollowTheSubcommandsThatBuild) {
+    const std::wstring file = L"C:\\work\\go\\src\\a\\main.go";
+    const std::wstring flags = L"-tags=integration \"-ldflags=-s -w\"";
+    const std::pair<const wchar_t*, std::wstring> cases[] = {
+        {L"test", kGoExe + L" test " + flags + L" a"},
+        {L"install", kGoExe + L" install " + flags + L" a"},
+        {L"build", kGoExe + L" build " + flags + L" a"},
+        {L"vet", kGoExe + L" vet " + flags + L" a"},
+        {L"run", kGoExe + L" run " + flags + L" " + file},
+        {L"fmt", kGoExe + L" fmt a"},
+    };
+    for (const auto& [name, line] : cases) {
+        std::unique_ptr<goCommand> command = makeCommand(name);
+        command->setExtras(GoCommandExtras{flags, {}});
+        ASSERT_TRUE(command->bindToFile(kGoExe, file, kNoModule)) << name;
+        EXPECT_EQ(command->commandLine(), line);
+        command->setExtras(GoCommandExtras());
+        ASSERT_TRUE(command->bindToFile(kGoExe, file, kNoModule));
+        EXPECT_EQ(command->commandLine().find(L"-tags"), std::wstring::npos) << "none set: none given";
+    }
+}
+
+}  // namespace
