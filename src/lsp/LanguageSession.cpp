@@ -139,12 +139,10 @@ void LanguageSession::sync(const std::string& uri, const std::string& text) {
     case DocumentVersions::Send::kNothing:
         break;
     case DocumentVersions::Send::kOpen:
-        send("textDocument/didOpen",
-             {{"textDocument", {{"uri", uri}, {"languageId", "go"}, {"version", version}, {"text", text}}}});
+        send("textDocument/didOpen", didOpenParams(uri, version, text));
         break;
     case DocumentVersions::Send::kChange:
-        send("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
-                                        {"contentChanges", json::array({{{"text", text}}})}});
+        send("textDocument/didChange", didChangeParams(uri, version, text));
         break;
     }
 }
