@@ -21,6 +21,7 @@ add_link_options(-fsanitize=address,undefined)
 # call-tip scan, the word prefix, the caret-line size and the list text.
 set(kelto_pure_sources
   src/text/Text.cpp
+  src/text/FolderPaths.cpp
   src/output/LineEnds.cpp
   src/output/OutputBound.cpp
   src/output/SourceLocation.cpp
