@@ -37,6 +37,7 @@ set(kelto_pure_sources
   src/lsp/Workspace.cpp
   src/lsp/Documents.cpp
   src/lsp/Locations.cpp
+  src/lsp/ServerWatch.cpp
   src/diagnostics/Diagnostics.cpp
   src/hover/HoverText.cpp
   src/definition/DefinitionAnswer.cpp)
@@ -78,7 +79,8 @@ kelto_native_test(native_lsp
   tests/unit/lsp/FramingTest.cpp
   tests/unit/lsp/PositionsTest.cpp
   tests/unit/lsp/AnswersTest.cpp
-  tests/unit/lsp/LocationsTest.cpp)
+  tests/unit/lsp/LocationsTest.cpp
+  tests/unit/lsp/ServerWatchTest.cpp)
 kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
   tests/unit/hover/HoverTextTest.cpp
