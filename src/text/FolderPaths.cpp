@@ -65,3 +65,17 @@ bool splitAtSrc(const std::wstring& folder, std::wstring& tree, std::wstring& pa
     }
     return false;
 }
+
+bool isAbsoluteDirectory(std::wstring_view directory) {
+    if (directory.size() >= 3 &&
+        ((directory[0] >= L'A' && directory[0] <= L'Z') || (directory[0] >= L'a' && directory[0] <= L'z')) &&
+        directory[1] == L':' && (directory[2] == L'\\' || directory[2] == L'/')) {
+        return true;
+    }
+    return directory.size() >= 3 && directory[0] == L'\\' && directory[1] == L'\\' && directory[2] != L'\\';
+}
+
+std::wstring absoluteSearchFolder(std::wstring_view entry) {
+    if (entry.size() >= 2 && entry.front() == L'"' && entry.back() == L'"') entry = entry.substr(1, entry.size() - 2);
+    return isAbsoluteDirectory(entry) ? std::wstring(entry) : std::wstring();
+}

@@ -5,6 +5,7 @@
 // Pure C++ on backslashed paths.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The length of the part of a folder that names its volume: "C:", "\\server\share",
@@ -19,3 +20,11 @@ std::vector<std::wstring> enclosingFolders(const std::wstring& folder);
 // GOPATH tree before it and the package path behind it; both must be non-empty. False, and both
 // left empty, otherwise.
 bool splitAtSrc(const std::wstring& folder, std::wstring& tree, std::wstring& package);
+
+// True for "C:\..." (or "C:/...") and "\\server\...".
+bool isAbsoluteDirectory(std::wstring_view directory);
+
+// The folder an entry of a search list (PATH, GOPATH) names, taken without the double quotes it
+// may stand in, when it is absolute; empty for anything else. An empty, relative, rooted or
+// drive-relative entry would depend on the current folder, which follows the current document.
+std::wstring absoluteSearchFolder(std::wstring_view entry);
