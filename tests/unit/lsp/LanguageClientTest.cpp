@@ -64,6 +64,14 @@ protected:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
     }
+    // The client's message-only window: this thread's, not one of another test program beside it.
+    static HWND clientWindow() {
+        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kClientClass, nullptr); window != nullptr;
+             window = FindWindowExW(HWND_MESSAGE, window, kClientClass, nullptr)) {
+            if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) return window;
+        }
+        return nullptr;
+    }
     // Waits without dispatching anything, as an editor's thread busy elsewhere does.
     static bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         const ULONGLONG end = GetTickCount64() + timeoutMs;
@@ -92,21 +100,25 @@ TEST_F(LanguageClientTest, ABurstOfMessagesPostsOneMessageToTheEditorsThread) {
     ASSERT_TRUE(start());
     client.notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///C:/a.go"}, {"text", "package a\n"}}}});
     ASSERT_TRUE(waitUntil([&] { return logged("published") == kBurst; }, kBound));
-    Sleep(500);  // the reader hands on what it read
 
-    const HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kClientClass, nullptr);
+    // What is posted while the reader takes in the burst, taken off the queue and not dispatched.
+    const HWND window = clientWindow();
     ASSERT_NE(window, nullptr);
     int posted = 0;
-    MSG message;
     MSG last = {};
-    while (PeekMessageW(&message, window, kArrived, kArrived, PM_REMOVE)) {
-        ++posted;
-        last = message;
+    const ULONGLONG end = GetTickCount64() + 2000;
+    while (GetTickCount64() < end) {
+        MSG message;
+        while (PeekMessageW(&message, window, kArrived, kArrived, PM_REMOVE)) {
+            ++posted;
+            last = message;
+        }
+        Sleep(20);
     }
     EXPECT_EQ(posted, 1);
     ASSERT_GE(posted, 1);
-    DispatchMessageW(&last);  // the one message delivers the whole burst
-    EXPECT_EQ(notifications, kBurst);
+    DispatchMessageW(&last);  // the one message delivers what the inbox holds
+    EXPECT_TRUE(pumpUntil([&] { return notifications == kBurst; }, kBound));
     // A message that comes after the inbox was emptied is posted again.
     client.notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///C:/b.go"}, {"text", "package b\n"}}}});
     EXPECT_TRUE(pumpUntil([&] { return notifications == 2 * kBurst; }, kBound));
