@@ -423,6 +423,7 @@ bool LanguageClient::stalled() const {
     if (!clock.requestOutstanding && !clock.initializeOutstanding) return false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (!shared_->inbox.empty()) return false;  // answers wait for the editor's thread, not the server
         clock.lastReadAt = shared_->lastReadAt;
     }
     return serverStalled(clock, GetTickCount64(), bounds_);
