@@ -9,10 +9,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
+
+// The reader thread's first allocation, its read buffer of 65536 bytes, can be made to fail once.
+std::atomic<bool> failNextReadBuffer{false};
+
+void* operator new[](size_t size) {
+    if (size == 65536 && failNextReadBuffer.exchange(false)) throw std::bad_alloc();
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -160,6 +175,17 @@ TEST_F(LanguageClientTest, AStalledServerIsLostWithoutAnythingElseHappening) {
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(600));
     EXPECT_FALSE(client.running());
     EXPECT_FALSE(answered);
+}
+
+TEST_F(LanguageClientTest, AReaderThatCannotAllocateLosesTheServerNotTheEditor) {
+    failNextReadBuffer = true;
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(pumpUntil([&] { return lost == 1; }, kBound));
+    EXPECT_FALSE(failNextReadBuffer) << "the reader's buffer was the allocation that failed";
+    EXPECT_FALSE(client.running());
+    failNextReadBuffer = false;
+    ASSERT_TRUE(start()) << "the next start reads again";
+    EXPECT_TRUE(client.running());
 }
 
 TEST_F(LanguageClientTest, TheWindowClassLeavesWithTheLastClient) {
