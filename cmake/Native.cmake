@@ -21,6 +21,7 @@ add_link_options(-fsanitize=address,undefined)
 # call-tip scan, the word prefix, the caret-line size and the list text.
 set(kelto_pure_sources
   src/text/Text.cpp
+  src/text/FolderPaths.cpp
   src/output/LineEnds.cpp
   src/output/OutputBound.cpp
   src/output/SourceLocation.cpp
@@ -38,6 +39,7 @@ set(kelto_pure_sources
   src/lsp/Workspace.cpp
   src/lsp/Documents.cpp
   src/lsp/Locations.cpp
+  src/lsp/ServerWatch.cpp
   src/diagnostics/Diagnostics.cpp
   src/diagnostics/LineEndNotes.cpp
   src/hover/HoverText.cpp
@@ -83,7 +85,8 @@ kelto_native_test(native_lsp
   tests/unit/lsp/FramingTest.cpp
   tests/unit/lsp/PositionsTest.cpp
   tests/unit/lsp/AnswersTest.cpp
-  tests/unit/lsp/LocationsTest.cpp)
+  tests/unit/lsp/LocationsTest.cpp
+  tests/unit/lsp/ServerWatchTest.cpp)
 kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
   tests/unit/diagnostics/LineEndNotesTest.cpp

@@ -7,6 +7,7 @@
 #include "FuzzInput.h"
 
 #include "gocmd/CommandModel.h"
+#include "text/FolderPaths.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -56,12 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t slash = path.rfind(L'\\');
     FUZZ_CHECK(fresh.directory == (slash == std::wstring::npos ? path : path.substr(0, slash)));
 
-    // The first component named "src" splits the directory; both sides must be non-empty.
+    // The first component named "src" behind the volume root (a computer or share named "src" is
+    // no folder) splits the directory; both sides must be non-empty.
     std::wstring target;
     {
         const std::vector<std::wstring> components = splitText(fresh.directory, L"\\");
+        const size_t root = volumeRootLength(fresh.directory);
         size_t src = 0;
-        while (src < components.size() && components[src] != L"src") ++src;
+        for (size_t start = 0; src < components.size(); start += components[src].size() + 1, ++src) {
+            if (components[src] == L"src" && (root == 0 || start > root)) break;
+        }
         const std::vector<std::wstring> before(components.begin(), components.begin() + static_cast<ptrdiff_t>(src));
         const std::vector<std::wstring> behind(
             components.begin() + static_cast<ptrdiff_t>(std::min(src + 1, components.size())), components.end());

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// True for "C:\..." (or "C:/...") and "\\server\...".
-bool isAbsoluteDirectory(const std::wstring& directory);
-
 // The folders to look in, in order; an entry in double quotes is taken without them.
 std::vector<std::wstring> goplsSearchFolders(const std::wstring& path, const std::wstring& gopath,
                                              const std::wstring& userProfile);

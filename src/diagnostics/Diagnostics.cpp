@@ -59,8 +59,10 @@ bool readPublishedDiagnostics(const json& params, std::string& uri, std::vector<
 std::vector<DiagnosticMark> marksInText(const std::vector<ServerDiagnostic>& diagnostics, std::string_view text) {
     std::vector<DiagnosticMark> marks;
     if (text.empty()) return marks;
+    const LineTable lines(text);  // one pass over the text for all of them
+    marks.reserve(diagnostics.size());
     for (const ServerDiagnostic& diagnostic : diagnostics) {
-        DiagnosticMark mark{offsetOfPosition(text, diagnostic.start), offsetOfPosition(text, diagnostic.end),
+        DiagnosticMark mark{lines.offsetOf(diagnostic.start), lines.offsetOf(diagnostic.end),
                             diagnostic.severity, diagnostic.message};
         if (mark.end < mark.start) mark.end = mark.start;
         if (mark.start == mark.end) {

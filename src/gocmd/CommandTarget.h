@@ -4,6 +4,8 @@
 // folder, "."), a GOPATH tree (the package path after "src") or neither. Pure: the Win32 half
 // (CommandExecution.cpp) looks at the disk and the environment and hands the answers in.
 
+#include "text/FolderPaths.h"  // enclosingFolders, splitAtSrc
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,14 +45,6 @@ CommandTarget chooseCommandTarget(const std::wstring& filePath, bool runsProgram
 
 // The path up to its last backslash, or the whole path without one.
 std::wstring folderOf(const std::wstring& path);
-
-// The folder and each folder above it, innermost first, up to and including the volume root
-// ("C:" for C:\..., "\\server\share" for a share); no trailing backslashes.
-std::vector<std::wstring> enclosingFolders(const std::wstring& folder);
-
-// The first path component named exactly "src" splits the folder into the GOPATH tree before it
-// and the package path behind it; both must be non-empty. False, and both left empty, otherwise.
-bool splitAtSrc(const std::wstring& folder, std::wstring& tree, std::wstring& package);
 
 // True when a "//go:build ignore" or "// +build ignore" line stands before the package clause,
 // among the blank lines and comments a Go file may start with.

@@ -2,8 +2,11 @@
 // The documents the server has been sent, by address, with their versions: what must be sent
 // before a request so that the server sees the editor's text. Pure C++.
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <string>
+#include <string_view>
 
 class DocumentVersions {
 public:
@@ -28,3 +31,9 @@ private:
     std::map<std::string, Sent> documents_;
     int lastVersion_ = 0;  // versions only grow, across closes too
 };
+
+// The params of didOpen and of a full-text didChange. The text goes as valid UTF-8 made by
+// Positions' rule (validUtf8: each invalid byte one U+FFFD), so that the server counts its units as
+// utf16Length counts the editor's bytes.
+nlohmann::json didOpenParams(const std::string& uri, int version, std::string_view text);
+nlohmann::json didChangeParams(const std::string& uri, int version, std::string_view text);

@@ -101,6 +101,15 @@ FrameReader::Event FrameReader::readHeader() {
     return Event::kNone;
 }
 
+void FrameReader::letGoOfLargeBuffers() {
+    if (consumed_ == pending_.size()) {
+        pending_.clear();
+        consumed_ = 0;
+        if (pending_.capacity() > kKeptBufferBytes) std::string().swap(pending_);
+    }
+    if (body_.capacity() > kKeptBufferBytes) std::string().swap(body_);
+}
+
 FrameReader::Event FrameReader::next() {
     for (;;) {
         switch (state_) {
@@ -109,7 +118,10 @@ FrameReader::Event FrameReader::next() {
         case State::kHeader: {
             const Event event = readHeader();
             if (event != Event::kNone) return event;
-            if (state_ == State::kHeader) return Event::kNone;
+            if (state_ == State::kHeader) {
+                letGoOfLargeBuffers();
+                return Event::kNone;
+            }
             break;
         }
         case State::kBody: {

@@ -11,6 +11,8 @@
 constexpr size_t kMaxFrameBodyBytes = size_t{64} << 20;
 // A header section longer than this, with no empty line, is no header: the stream is broken.
 constexpr size_t kMaxHeaderBytes = 8192;
+// Buffers grown past this by a large frame are let go once all that was fed is used.
+constexpr size_t kKeptBufferBytes = size_t{1} << 20;
 
 // The frame around a body, as written to the server.
 std::string encodeFrame(std::string_view body);
@@ -27,12 +29,15 @@ public:
     // Appends bytes read from the stream; then call next() until it answers kNone.
     void feed(const char* bytes, size_t count);
     Event next();
-    // The body of the last kFrame; moved out by the caller if it wants.
+    // The body of the last kFrame, until next() is called again; moved out by the caller if it wants.
     std::string& body() { return body_; }
+    // The memory the reader holds on to, for the tests.
+    size_t heldCapacity() const { return pending_.capacity() + body_.capacity(); }
 
 private:
     enum class State { kHeader, kBody, kSkip, kBroken };
     Event readHeader();
+    void letGoOfLargeBuffers();
 
     State state_ = State::kHeader;
     std::string pending_;    // bytes fed and not consumed

@@ -4,16 +4,38 @@
 #include "process/ProcessRunner.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KeltoLanguageClient";
 constexpr UINT kArrivedMessage = WM_APP + 1;
+constexpr UINT_PTR kWatchTimer = 1;
+constexpr unsigned long long kLongestWatchPeriodMs = 1000;
 constexpr DWORD kReadBytes = 65536;
 constexpr DWORD kThreadEndMs = 1000;
 constexpr DWORD kCancelRetryMs = 10;
 constexpr int kCancelTries = 50;
+
+// The clients' windows alive; the class is unregistered after the last, so a DLL unloaded and
+// loaded again registers its own window procedure.
+int liveWindows = 0;
+
+// The bounds, or KELTO_LSP_STALL_MS's value for both (a test's shorter bound).
+StallBounds stallBounds() {
+    StallBounds bounds;
+    wchar_t value[32] = {};
+    const DWORD length = GetEnvironmentVariableW(kStallBoundVariable, value, static_cast<DWORD>(std::size(value)));
+    if (length == 0 || length >= std::size(value)) return bounds;
+    wchar_t* end = nullptr;
+    const unsigned long long ms = wcstoull(value, &end, 10);
+    if (end == value || *end != L'\0' || ms == 0) return bounds;
+    bounds.quietRequestMs = ms;
+    bounds.initializeAnswerMs = ms;
+    return bounds;
+}
 
 HINSTANCE thisModule() {
     HMODULE module = nullptr;
@@ -69,18 +91,41 @@ struct LanguageClient::Shared {
     std::mutex mutex;
     // Outgoing frames; the writer closes the input once closing is set and they are written.
     std::deque<std::string> outbox;
+    size_t outboxBytes = 0;  // of the frames waiting in it
     bool closing = false;
     std::condition_variable wake;
-    // What the reader read, for the editor's thread; lost: the stream ended or broke.
+    // What the reader read, for the editor's thread; lost: the stream ended or broke, or the
+    // server stopped reading. notified: a message is posted and the inbox not yet emptied.
     std::deque<IncomingMessage> inbox;
+    bool notified = false;
     bool lost = false;
     int64_t shutdownId = 0;
+    unsigned long long lastReadAt = 0;  // tick count of the last bytes read, 0 before any
 
     void send(std::string body) {
-        {
+        bool overflowed = false;
+        try {
+            std::string frame = encodeFrame(body);
             std::lock_guard<std::mutex> lock(mutex);
             if (closing) return;
-            outbox.push_back(encodeFrame(body));
+            if (frame.size() > kMaxOutboxBytes - std::min(outboxBytes, kMaxOutboxBytes)) {
+                overflowed = true;  // the server no longer reads what it is sent: lost
+            } else {
+                outboxBytes += frame.size();
+                outbox.push_back(std::move(frame));
+            }
+        } catch (...) {
+            overflowed = true;  // out of memory: as good as lost
+        }
+        if (overflowed) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                lost = true;
+                closing = true;
+                outbox.clear();
+                outboxBytes = 0;
+            }
+            PostMessageW(window, kArrivedMessage, 0, 0);  // a failure leaves it to the watch timer
         }
         wake.notify_one();
     }
@@ -106,6 +151,7 @@ struct LanguageClient::Shared {
                 if (outbox.empty()) break;  // closing, and all is written
                 frame = std::move(outbox.front());
                 outbox.pop_front();
+                outboxBytes -= frame.size();
             }
             size_t done = 0;
             while (done < frame.size()) {
@@ -144,21 +190,46 @@ struct LanguageClient::Shared {
         }
     }
 
+    // One message is posted when the inbox gets its first message, not one a message: a burst must
+    // not fill the editor's thread's queue, which the editor's own PostMessage calls need.
     void hand(IncomingMessage message) {
+        bool post = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             inbox.push_back(std::move(message));
+            post = !notified;
+            notified = true;
         }
-        PostMessageW(window, kArrivedMessage, 0, 0);  // a failure leaves it for the next one
+        if (post && !PostMessageW(window, kArrivedMessage, 0, 0)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            notified = false;  // the next message tries again
+        }
     }
 
     void read() {
+        try {
+            readFrames();
+        } catch (...) {
+            // out of memory: the connection is restarted
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lost = true;
+        }
+        PostMessageW(window, kArrivedMessage, 0, 0);
+    }
+
+    void readFrames() {
         FrameReader reader;
         std::unique_ptr<char[]> buffer(new char[kReadBytes]);
         bool broken = false;
         while (!broken) {
             DWORD got = 0;
             if (!ReadFile(output.get(), buffer.get(), kReadBytes, &got, nullptr) || got == 0) break;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                lastReadAt = GetTickCount64();
+            }
             try {
                 reader.feed(buffer.get(), got);
                 for (FrameReader::Event e = reader.next(); e != FrameReader::Event::kNone; e = reader.next()) {
@@ -193,11 +264,6 @@ struct LanguageClient::Shared {
                 broken = true;  // out of memory: the connection is restarted
             }
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            lost = true;
-        }
-        PostMessageW(window, kArrivedMessage, 0, 0);
     }
 };
 
@@ -208,6 +274,7 @@ LanguageClient::~LanguageClient() {
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
+        if (--liveWindows == 0) UnregisterClassW(kWindowClass, thisModule());  // a failure leaves it registered
     }
 }
 
@@ -221,7 +288,11 @@ bool LanguageClient::ensureWindow() {
     wc.lpfnWndProc = &LanguageClient::windowProc;
     RegisterClassExW(&wc);  // fails harmlessly when the class is registered already
     window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+        if (liveWindows == 0) UnregisterClassW(kWindowClass, module);
+        return false;
+    }
+    ++liveWindows;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return true;
 }
@@ -231,6 +302,11 @@ LRESULT CALLBACK LanguageClient::windowProc(HWND window, UINT message, WPARAM wP
         if (message == kArrivedMessage) {
             auto* client = reinterpret_cast<LanguageClient*>(GetWindowLongPtrW(window, GWLP_USERDATA));
             if (client != nullptr) client->deliver();
+            return 0;
+        }
+        if (message == WM_TIMER && wParam == kWatchTimer) {
+            auto* client = reinterpret_cast<LanguageClient*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            if (client != nullptr) client->running();  // a stalled server is handled as lost there
             return 0;
         }
     } catch (...) {
@@ -304,6 +380,10 @@ bool LanguageClient::start(const ServerLaunch& launch) {
         return false;
     }
     running_ = true;
+    bounds_ = stallBounds();
+    const unsigned long long period =
+        std::max<unsigned long long>(10, std::min(kLongestWatchPeriodMs, bounds_.quietRequestMs / 4));
+    watchTimer_ = SetTimer(window_, kWatchTimer, static_cast<UINT>(period), nullptr);  // 0: noticed at use only
     return true;
 }
 
@@ -314,7 +394,7 @@ bool LanguageClient::running() {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         lost = lost || shared_->lost;
     }
-    if (!lost) return true;
+    if (!lost && !stalled()) return true;
     teardown();
     if (onLost) onLost();
     return false;
@@ -324,8 +404,29 @@ int64_t LanguageClient::request(const std::string& method, const nlohmann::json&
     if (!running()) return 0;
     const int64_t id = nextId_++;
     shared_->send(requestBody(id, method, params));
-    handlers_[id] = std::move(handler);
+    pending_[id] = Pending{std::move(handler), GetTickCount64(), method == "initialize"};
     return id;
+}
+
+bool LanguageClient::stalled() const {
+    ServerClock clock;
+    for (const auto& entry : pending_) {
+        const Pending& request = entry.second;
+        if (request.initialize) {
+            clock.initializeOutstanding = true;
+            clock.initializeSentAt = request.sentAt;
+        } else if (!clock.requestOutstanding || request.sentAt < clock.oldestRequestSentAt) {
+            clock.requestOutstanding = true;
+            clock.oldestRequestSentAt = request.sentAt;
+        }
+    }
+    if (!clock.requestOutstanding && !clock.initializeOutstanding) return false;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (!shared_->inbox.empty()) return false;  // answers wait for the editor's thread, not the server
+        clock.lastReadAt = shared_->lastReadAt;
+    }
+    return serverStalled(clock, GetTickCount64(), bounds_);
 }
 
 void LanguageClient::notify(const std::string& method, const nlohmann::json& params) {
@@ -333,7 +434,7 @@ void LanguageClient::notify(const std::string& method, const nlohmann::json& par
 }
 
 void LanguageClient::cancel(int64_t id) {
-    if (handlers_.erase(id) == 0) return;
+    if (pending_.erase(id) == 0) return;
     notify("$/cancelRequest", {{"id", id}});
 }
 
@@ -349,6 +450,7 @@ void LanguageClient::deliver() {
                 message = std::move(shared->inbox.front());
                 shared->inbox.pop_front();
             } else {
+                shared->notified = false;  // the next message posts again
                 lost = shared->lost;
                 if (!lost) return;
             }
@@ -363,10 +465,10 @@ void LanguageClient::deliver() {
             if (onNotification) onNotification(message);
             continue;
         }
-        const auto found = handlers_.find(message.id);
-        if (found == handlers_.end()) continue;  // cancelled, or an id we never sent: dropped
-        AnswerHandler handler = std::move(found->second);
-        handlers_.erase(found);
+        const auto found = pending_.find(message.id);
+        if (found == pending_.end()) continue;  // cancelled, or an id we never sent: dropped
+        AnswerHandler handler = std::move(found->second.handler);
+        pending_.erase(found);
         if (handler) handler(message);
         if (shared_ != shared) return;  // the handler stopped or restarted the connection
     }
@@ -400,7 +502,11 @@ void LanguageClient::stop(bool polite) {
 
 void LanguageClient::teardown() {
     running_ = false;
-    handlers_.clear();
+    pending_.clear();
+    if (watchTimer_ != 0) {
+        KillTimer(window_, watchTimer_);
+        watchTimer_ = 0;
+    }
     if (shared_) {
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);

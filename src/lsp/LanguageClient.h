@@ -6,6 +6,7 @@
 // (PostMessage). Every callback runs on the thread that created the client, the editor's.
 
 #include "lsp/JsonRpc.h"
+#include "lsp/ServerWatch.h"
 #include "process/KillOnCloseJob.h"
 #include "process/UniqueHandle.h"
 
@@ -26,6 +27,11 @@
 // process to end once its input is closed.
 constexpr DWORD kShutdownAnswerMs = 1000;
 constexpr DWORD kExitWaitMs = 1000;
+
+// A server that stalls or stops reading counts as lost (ServerWatch.h), noticed by a timer on the
+// client's window even while nothing else happens. For the tests: the variable KELTO_LSP_STALL_MS,
+// read at each start, replaces both of ServerWatch's time bounds by its value.
+constexpr wchar_t kStallBoundVariable[] = L"KELTO_LSP_STALL_MS";
 
 struct ServerLaunch {
     std::wstring program;           // full path of the server
@@ -53,8 +59,8 @@ public:
     // Starts the server; false when it could not be started (nothing is left running).
     bool start(const ServerLaunch& launch);
     // True from a successful start until the connection is lost or stopped. A server seen to have
-    // ended, or a stream seen broken, is handled as lost right here (onLost), before any message
-    // about it arrives.
+    // ended, stalled or stopped reading, or a stream seen broken, is handled as lost right here
+    // (onLost), before any message about it arrives.
     bool running();
 
     // Queue a request and return its id at once (0 when not running). The handler gets the answer,
@@ -63,7 +69,7 @@ public:
     void notify(const std::string& method, const nlohmann::json& params);
     // $/cancelRequest, and the handler is forgotten.
     void cancel(int64_t id);
-    bool pending(int64_t id) const { return handlers_.count(id) != 0; }
+    bool pending(int64_t id) const { return pending_.count(id) != 0; }
 
     // polite: "shutdown" (its answer awaited at most kShutdownAnswerMs), "exit", its input closed,
     // at most kExitWaitMs for it to end. Then, either way, the job is ended and the threads joined.
@@ -80,6 +86,7 @@ private:
     bool ensureWindow();
     void deliver();
     void teardown();
+    bool stalled() const;
 
     HWND window_ = nullptr;
     std::shared_ptr<Shared> shared_;
@@ -89,5 +96,12 @@ private:
     UniqueHandle writerThread_;
     bool running_ = false;
     int64_t nextId_ = 1;
-    std::map<int64_t, AnswerHandler> handlers_;
+    struct Pending {
+        AnswerHandler handler;
+        unsigned long long sentAt = 0;  // tick count
+        bool initialize = false;
+    };
+    std::map<int64_t, Pending> pending_;
+    StallBounds bounds_;
+    UINT_PTR watchTimer_ = 0;
 };

@@ -129,9 +129,37 @@ void LanguageSession::send(const std::string& method, const json& params) {
     if (!client_.running()) return;
     if (initialized_) {
         client_.notify(method, params);
-    } else {
+    } else if (!replacesHeldText(method, params)) {
         held_.push_back(Held{method, params, 0, nullptr});
     }
+}
+
+bool LanguageSession::replacesHeldText(const std::string& method, const json& params) {
+    // Only a change that carries the whole text supersedes what is held of the document.
+    if (method != "textDocument/didChange") return false;
+    const json* changes = params.contains("contentChanges") ? &params["contentChanges"] : nullptr;
+    if (changes == nullptr || !changes->is_array() || changes->size() != 1 || !(*changes)[0].is_object() ||
+        (*changes)[0].contains("range") || !(*changes)[0].contains("text")) {
+        return false;
+    }
+    const json& document = params.value("textDocument", json::object());
+    const std::string uri = document.value("uri", "");
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+        if (it->requestId != 0) continue;  // a request asks about the text; it does not hold one
+        const json& held = it->params.value("textDocument", json::object());
+        if (held.value("uri", "") != uri) continue;
+        if (it->method == "textDocument/didOpen") {
+            it->params["textDocument"]["text"] = (*changes)[0]["text"];
+            it->params["textDocument"]["version"] = document.value("version", json());
+            return true;
+        }
+        if (it->method == "textDocument/didChange") {
+            it->params = params;
+            return true;
+        }
+        return false;  // closed meanwhile: the change is held after the close
+    }
+    return false;
 }
 
 void LanguageSession::addRoot(const std::wstring& root) {
@@ -148,12 +176,10 @@ void LanguageSession::sync(const std::string& uri, const std::string& text) {
     case DocumentVersions::Send::kNothing:
         break;
     case DocumentVersions::Send::kOpen:
-        send("textDocument/didOpen",
-             {{"textDocument", {{"uri", uri}, {"languageId", "go"}, {"version", version}, {"text", text}}}});
+        send("textDocument/didOpen", didOpenParams(uri, version, text));
         break;
     case DocumentVersions::Send::kChange:
-        send("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
-                                        {"contentChanges", json::array({{{"text", text}}})}});
+        send("textDocument/didChange", didChangeParams(uri, version, text));
         break;
     }
 }

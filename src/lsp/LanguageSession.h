@@ -1,6 +1,7 @@
 #pragma once
 // The editor's one session with a language server: started on demand, initialized, told of the
-// workspace roots and of the documents' texts, started again when it is lost (at most
+// workspace roots and of the documents' texts (while initialize is unanswered, the newest text of
+// each document is held), started again when it is lost (stalled, see ServerWatch.h; at most
 // kMaxRestartsPerMinute times a minute; after that it gives up for the rest of the editor's
 // session), and stopped within bounds at the editor's shutdown.
 
@@ -67,6 +68,9 @@ public:
 
 private:
     void send(const std::string& method, const nlohmann::json& params);
+    // While initialize is unanswered only the newest text of a document is held: true when this
+    // whole-text didChange replaced the text of a held didOpen or didChange of its document.
+    bool replacesHeldText(const std::string& method, const nlohmann::json& params);
     void onInitialized(const IncomingMessage& answer);
     void onLost(const std::string& why);
 

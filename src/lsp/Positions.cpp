@@ -1,20 +1,12 @@
 #include "lsp/Positions.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The start of each line: after LF, after CR not followed by LF.
-size_t lineEnd(std::string_view text, size_t start) {
-    while (start < text.size() && text[start] != '\n' && text[start] != '\r') ++start;
-    return start;
-}
-
-size_t nextLineStart(std::string_view text, size_t end) {
-    if (end >= text.size()) return text.size();
-    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
-    return end + 1;
-}
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 }  // namespace
 
@@ -74,24 +66,46 @@ size_t byteOffsetOfUnits(std::string_view line, size_t units) {
     return offset;
 }
 
-LspPosition positionOfOffset(std::string_view text, size_t offset) {
-    if (offset > text.size()) offset = text.size();
-    LspPosition position;
-    size_t start = 0;
-    size_t end = lineEnd(text, start);
-    while (offset > end && end < text.size()) {
-        const size_t next = nextLineStart(text, end);
-        if (offset < next) {  // between CR and LF: the line's end
-            offset = end;
-            break;
+std::string validUtf8(std::string_view bytes) {
+    std::string valid;
+    valid.reserve(bytes.size());
+    while (!bytes.empty()) {
+        size_t units = 1;
+        const size_t length = utf8SequenceLength(bytes, units);
+        if (length == 0) {
+            valid += kReplacement;
+            bytes.remove_prefix(1);
+        } else {
+            valid.append(bytes.data(), length);
+            bytes.remove_prefix(length);
         }
-        ++position.line;
-        start = next;
-        end = lineEnd(text, start);
     }
-    // Whole characters before the offset count; one it falls inside does not.
-    const std::string_view line = text.substr(start, end - start);
-    const size_t within = offset - start;
+    return valid;
+}
+
+LineTable::LineTable(std::string_view text) : text_(text) {
+    starts_.push_back(0);
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        starts_.push_back(at + 1);
+    }
+}
+
+std::string_view LineTable::lineText(size_t line) const {
+    const size_t start = starts_[line];
+    if (line + 1 == starts_.size()) return text_.substr(start);
+    size_t end = starts_[line + 1] - 1;  // its LF
+    if (end > start && text_[end - 1] == '\r') --end;
+    return text_.substr(start, end - start);
+}
+
+LspPosition LineTable::positionOf(size_t offset) const {
+    if (offset > text_.size()) offset = text_.size();
+    LspPosition position;
+    position.line = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+    const std::string_view line = lineText(position.line);
+    // Between CR and LF: the line's end. Whole characters before the offset count; one it falls
+    // inside does not.
+    const size_t within = std::min(offset - starts_[position.line], line.size());
     size_t cut = 0;
     while (cut < within) {
         size_t these = 1;
@@ -104,13 +118,13 @@ LspPosition positionOfOffset(std::string_view text, size_t offset) {
     return position;
 }
 
+size_t LineTable::offsetOf(const LspPosition& position) const {
+    if (position.line >= starts_.size()) return text_.size();
+    return starts_[position.line] + byteOffsetOfUnits(lineText(position.line), position.character);
+}
+
+LspPosition positionOfOffset(std::string_view text, size_t offset) { return LineTable(text).positionOf(offset); }
+
 size_t offsetOfPosition(std::string_view text, const LspPosition& position) {
-    size_t start = 0;
-    for (size_t line = 0; line < position.line; ++line) {
-        const size_t end = lineEnd(text, start);
-        if (end >= text.size()) return text.size();
-        start = nextLineStart(text, end);
-    }
-    const size_t end = lineEnd(text, start);
-    return start + byteOffsetOfUnits(text.substr(start, end - start), position.character);
+    return LineTable(text).offsetOf(position);
 }

@@ -1,5 +1,7 @@
 #include "lsp/Workspace.h"
 
+#include "text/FolderPaths.h"
+
 #include <cstdint>
 
 namespace {
@@ -69,18 +71,13 @@ void appendEncoded(std::string& uri, const std::string& bytes, bool keepColon) {
 std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists) {
     const std::wstring path = withBackslashes(filePath);
     const std::wstring folder = parentOf(path);
-    for (std::wstring dir = folder; !dir.empty(); dir = parentOf(dir)) {
+    // Up to the volume's root and no further: past a share's root lie other computers.
+    for (const std::wstring& dir : enclosingFolders(folder)) {
         if (fileExists(dir + L"\\go.mod")) return dir;
-        if (dir.size() <= 3 && dir.size() >= 2 && dir[1] == L':') break;  // the drive's root was looked at
     }
     // The first folder named exactly "src" (not the file itself) splits off the GOPATH tree.
-    size_t start = 0;
-    while (start < folder.size()) {
-        size_t end = folder.find(L'\\', start);
-        if (end == std::wstring::npos) end = folder.size();
-        if (folder.compare(start, end - start, L"src") == 0 && start > 0) return folder.substr(0, start - 1);
-        start = end + 1;
-    }
+    std::wstring tree, package;
+    if (splitAtSrc(path, tree, package)) return tree;
     return folder;
 }
 

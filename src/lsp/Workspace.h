@@ -6,8 +6,9 @@
 #include <string>
 
 // The root a Go file belongs to: the nearest folder above it that holds a go.mod, else its GOPATH
-// tree (the path before the first folder named exactly "src"), else the file's folder. fileExists
-// answers for full paths.
+// tree (the path before the first folder named exactly "src"), else the file's folder. Nothing
+// above the volume's root is looked at ("\\server\share" for a share). fileExists answers for
+// full paths.
 std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists);
 
 // True when the root was found through a go.mod.

@@ -1,5 +1,6 @@
 #include "process/ExecutableSearch.h"
 
+#include "text/FolderPaths.h"
 #include "text/Text.h"
 
 #include <windows.h>
@@ -9,12 +10,10 @@ bool findFileOnPathList(const std::wstring& fileName, const std::wstring& listTe
     SplitCursor pieces(listText, L";");
     std::wstring_view piece;
     while (pieces.next(piece)) {
-        const std::wstring directory(piece);
-        // "C:\dir" and "\\server\share" are absolute; "", "dir", "\dir" and "C:dir" depend on the
-        // current folder or drive.
-        const bool absolute = (directory.size() >= 3 && directory[1] == L':' && (directory[2] == L'\\' || directory[2] == L'/')) ||
-                              directory.rfind(L"\\\\", 0) == 0;
-        if (!absolute) continue;
+        // "C:\dir" and "\\server\share" are absolute, in double quotes too; "", "dir", "\dir" and
+        // "C:dir" depend on the current folder or drive.
+        const std::wstring directory = absoluteSearchFolder(piece);
+        if (directory.empty()) continue;
         wchar_t joined[MAX_PATH] = {};
         if (PathCombineW(joined, directory.c_str(), fileName.c_str()) == nullptr) continue;
         const DWORD attributes = GetFileAttributesW(joined);

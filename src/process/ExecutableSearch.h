@@ -8,7 +8,8 @@
 #include <string>
 
 // Searches the ";"-separated directories of listText, in order, for fileName (which may hold a
-// relative path such as "bin\gocode.exe"); entries that are not absolute are skipped. On success
+// relative path such as "bin\gocode.exe"); an entry in double quotes is taken without them, and
+// entries that are not absolute are skipped (absoluteSearchFolder, text/FolderPaths.h). On success
 // result is the joined path; on failure result is left as it was.
 bool findFileOnPathList(const std::wstring& fileName, const std::wstring& listText, std::wstring& result);
 

@@ -228,6 +228,68 @@ TEST_F(GoplsFaultsTest, AfterThreeRestartsInAMinuteGocodeServes) {
     EXPECT_EQ(serverRuns().size(), 4u);
 }
 
+TEST_F(GoplsFaultsTest, AServerThatReadsAndNeverAnswersIsRestartedThenGocodeServes) {
+    env.set(L"KELTO_FAKE_LSP_FAULT", L"mute");
+    env.set(L"KELTO_LSP_STALL_MS", L"1000");  // the bounds of 30 s and 60 s, shortened
+    ASSERT_TRUE(writeFileBytes(gocodeAnswerPath, "func,,Println,,func(a ...any) (n int, err error),,fmt\n"));
+    startEditor();
+    openGoFile(kStart + "fmt");
+    // Each server started reads its initialize and never answers: lost at the bound, the next "."
+    // starts one again, until the restarts' bound; then gocode.
+    for (size_t runs = 1; runs <= 10 && readFakeToolLog(gocodeLogPath).empty(); ++runs) {
+        ASSERT_TRUE(editor.pumpUntil([&] { return serverRuns().size() == runs && !sent("initialize").empty(); }, kBound));
+        const auto before = Clock::now();
+        ASSERT_TRUE(waitForExit(serverRuns().back(), kBound)) << "the stalled server is ended";
+        EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
+        editor.type(".");
+    }
+    EXPECT_EQ(serverRuns().size(), 4u) << readFileBytes(lspLogPath);
+    ASSERT_EQ(readFakeToolLog(gocodeLogPath).size(), 1u);
+    ASSERT_EQ(lists().size(), 1u);
+    EXPECT_EQ(lists()[0].bytes, "Println");
+    EXPECT_TRUE(sent("initialized").empty());
+}
+
+TEST_F(GoplsFaultsTest, ARequestLeftQuietLosesTheServerAndTheNextOneAnswers) {
+    env.set(L"KELTO_FAKE_LSP_FAULT", L"silent");
+    env.set(L"KELTO_FAKE_LSP_FAULT_RUNS", L"1");
+    env.set(L"KELTO_LSP_STALL_MS", L"1000");
+    startEditor();
+    openGoFile(kStart + "fmt");
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    editor.type(".");
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/completion").size() == 1; }, kBound));
+    ASSERT_TRUE(waitForExit(serverRuns().at(0), kBound)) << "the completion was never answered";
+    EXPECT_TRUE(lists().empty());
+    editor.type(".");
+    ASSERT_TRUE(waitForList(kBound));
+    EXPECT_EQ(lists()[0].bytes, "Println\nPrintf");
+    EXPECT_EQ(serverRuns().size(), 2u);
+    EXPECT_TRUE(readFakeToolLog(gocodeLogPath).empty());
+}
+
+TEST_F(GoplsFaultsTest, UntilInitializeIsAnsweredOnlyTheNewestTextIsHeld) {
+    env.set(L"KELTO_FAKE_LSP_FAULT", L"slow-initialize");
+    env.set(L"KELTO_FAKE_LSP_DELAY_MS", L"1500");
+    startEditor();
+    openGoFile(kStart + "fmt");
+    ASSERT_TRUE(editor.pumpUntil([&] { return !sent("initialize").empty(); }, kBound));
+    // Three texts while the server is busy with its initialize: each "." sends the document.
+    editor.type(".");
+    editor.type("Pr");
+    editor.type(".");
+    editor.type("x.");
+    ASSERT_TRUE(waitForList(kBound));
+    const std::vector<json> opened = sent("textDocument/didOpen");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["params"]["textDocument"]["text"], kStart + "fmt.Pr.x.");
+    EXPECT_TRUE(sent("textDocument/didChange").empty()) << "the older texts are not sent";
+    // The request is asked about that text, after it.
+    const std::vector<json> asked = sent("textDocument/completion");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]["params"]["position"], json({{"line", 5}, {"character", 10}}));
+}
+
 TEST_F(GoplsFaultsTest, GarbageAndOversizedFramesAreDropped) {
     env.set(L"KELTO_FAKE_LSP_FAULT", L"garbage");
     startEditor();

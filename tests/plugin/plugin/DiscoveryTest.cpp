@@ -97,6 +97,18 @@ TEST_F(DiscoveryTest, GoExeOnPathIsProbedOnceWithoutMessage) {
     EXPECT_TRUE(watcher.boxes().empty());
 }
 
+// The installer's own folder holds a blank, and PATH often holds it in double quotes.
+TEST_F(DiscoveryTest, GoExeOnAQuotedPathEntryIsFound) {
+    const std::wstring goExe = fixturesDirectory() + L"\\gobin\\go.exe";
+    env.set(L"PATH", L"\"" + fixturesDirectory() + L"\\gobin\";" + systemPath);
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    EXPECT_EQ(goExecutable(), goExe);
+    const auto runs = readFakeToolLog(logPath);
+    ASSERT_EQ(runs.size(), 2u) << "the probe, then go test";
+    EXPECT_EQ(runs[0].commandLine, goExe);
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
 // A go.exe and a gocode.exe planted in the current folder (which follows the current document, so
 // often a project just downloaded) or reached through an empty or relative entry of PATH or GOPATH
 // never run: not at discovery, not for a go command, not when "." is typed.

@@ -106,6 +106,11 @@ const TargetCase kCases[] = {
      {L"C:\\go\\src\\example\\other"}, L"", kMainHead, L"fmt", GoMode::kGopath, L"", L"C:\\go", L"example\\hello",
      kGoExe + L" fmt example\\hello"},
 
+    {"a src folder on a share", L"\\\\server\\share\\src\\hello\\main.go", {}, L"", kMainHead, L"test",
+     GoMode::kGopath, L"", L"\\\\server\\share", L"hello", kGoExe + L" test hello"},
+    {"a share named src is no GOPATH tree", L"\\\\server\\src\\hello\\main.go", {}, L"", kMainHead, L"test",
+     GoMode::kNeither, L"", L"", L"", L""},
+
     // Neither: nothing for a package command; go run runs the file as it always has.
     {"no go.mod, no src folder", kShop + L"\\main.go", {}, L"", kMainHead, L"test", GoMode::kNeither, L"", L"", L"",
      L""},

@@ -47,8 +47,8 @@ const BindCase kCases[] = {
     {"empty tree before src", L"\\src\\a\\x.go", L"test", false, L"\\src\\a", L"", L"", L""},
     {"the first src fails, a later one is not tried", L"\\src\\a\\src\\b\\x.go", L"test", false,
      L"\\src\\a\\src\\b", L"", L"", L""},
-    {"a tree of one backslash", L"\\\\src\\a\\x.go", L"test", true, L"\\\\src\\a", L"\\", L"a",
-     kGoExe + L" test a"},
+    // \\src\a is the share "a" of a computer named "src": a tree of "\" would name a path above it.
+    {"a computer named src is no GOPATH tree", L"\\\\src\\a\\x.go", L"test", false, L"\\\\src\\a", L"", L"", L""},
     {"surrogate units around src", kPair + L"\\src\\" + kPair + L"\\x.go", L"test", true, kPair + L"\\src\\" + kPair,
      kPair, kPair, kGoExe + L" test " + kPair},
     {"no backslash, run", L"main.go", L"run", true, L"main.go", L"", L"", kGoExe + L" run main.go"},

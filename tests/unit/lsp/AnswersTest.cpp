@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +131,38 @@ TEST(WorkspaceTest, RootOfAFile) {
     for (const Case& c : cases) EXPECT_EQ(workspaceRootFor(c.file, exists), c.root) << c.file;
     EXPECT_TRUE(isModuleRoot(L"C:\\proj\\mod", exists));
     EXPECT_FALSE(isModuleRoot(L"C:\\gopath", exists));
+}
+
+TEST(WorkspaceTest, TheSearchStopsAtTheVolumesRoot) {
+    // Every path asked about, in order: on a share, nothing above the share's root may be named
+    // (\\server\go.mod and \\go.mod would reach other computers by name).
+    struct Case {
+        const wchar_t* file;
+        std::vector<std::wstring> asked;
+        const wchar_t* root;
+    } cases[] = {
+        {L"\\\\server\\share\\proj\\main.go",
+         {L"\\\\server\\share\\proj\\go.mod", L"\\\\server\\share\\go.mod"}, L"\\\\server\\share\\proj"},
+        {L"//server/share/main.go", {L"\\\\server\\share\\go.mod"}, L"\\\\server\\share"},
+        {L"\\\\server\\src\\x\\main.go", {L"\\\\server\\src\\x\\go.mod", L"\\\\server\\src\\go.mod"},
+         L"\\\\server\\src\\x"},  // a share named src is no GOPATH tree
+        {L"\\\\server\\share\\src\\x\\main.go",
+         {L"\\\\server\\share\\src\\x\\go.mod", L"\\\\server\\share\\src\\go.mod", L"\\\\server\\share\\go.mod"},
+         L"\\\\server\\share"},
+        {L"\\\\?\\UNC\\server\\share\\a\\b.go",
+         {L"\\\\?\\UNC\\server\\share\\a\\go.mod", L"\\\\?\\UNC\\server\\share\\go.mod"},
+         L"\\\\?\\UNC\\server\\share\\a"},
+        {L"C:\\a\\b.go", {L"C:\\a\\go.mod", L"C:\\go.mod"}, L"C:\\a"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> asked;
+        const auto recording = [&](const std::wstring& path) {
+            asked.push_back(path);
+            return false;
+        };
+        EXPECT_EQ(workspaceRootFor(c.file, recording), c.root) << c.file;
+        EXPECT_EQ(asked, c.asked) << c.file;
+    }
 }
 
 TEST(WorkspaceTest, FileAddresses) {

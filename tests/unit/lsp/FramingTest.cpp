@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,30 @@ TEST(FrameReaderTest, AnOversizedFrameIsNotHeld) {
     reader.feed(after.data(), after.size());
     ASSERT_EQ(reader.next(), FrameReader::Event::kFrame);
     EXPECT_EQ(reader.body(), "ok");
+}
+
+TEST(FramingTest, ALargeFrameIsNotHeldOnceRead) {
+    FrameReader reader;
+    const std::string large = encodeFrame(std::string(8u << 20, 'x'));
+    for (size_t fed = 0; fed < large.size(); fed += 65536) {
+        reader.feed(large.data() + fed, std::min<size_t>(65536, large.size() - fed));
+        if (fed + 65536 < large.size()) {
+            ASSERT_EQ(reader.next(), FrameReader::Event::kNone);
+        }
+    }
+    ASSERT_EQ(reader.next(), FrameReader::Event::kFrame);
+    EXPECT_EQ(reader.body().size(), 8u << 20);
+    EXPECT_EQ(reader.next(), FrameReader::Event::kNone);  // drained
+    EXPECT_LE(reader.heldCapacity(), 2 * kKeptBufferBytes);
+    // Small frames go on as before, a split one too.
+    const std::string small = encodeFrame("{}") + encodeFrame("[1]");
+    reader.feed(small.data(), small.size() - 1);
+    ASSERT_EQ(reader.next(), FrameReader::Event::kFrame);
+    EXPECT_EQ(reader.body(), "{}");
+    EXPECT_EQ(reader.next(), FrameReader::Event::kNone);
+    reader.feed(small.data() + small.size() - 1, 1);
+    ASSERT_EQ(reader.next(), FrameReader::Event::kFrame);
+    EXPECT_EQ(reader.body(), "[1]");
 }
 
 struct IncomingCase {
