@@ -4,6 +4,7 @@
 // keystroke only sends a request, and the answer is shown when it arrives, if the editor is still
 // where it was asked (lsp/Answers.h). When gopls cannot serve, goCompleter asks gocode as before.
 
+#include "completion/ShownList.h"
 #include "host/NppHost.h"
 #include "lsp/Answers.h"
 #include "lsp/LanguageSession.h"
@@ -25,7 +26,8 @@ public:
     // True when gopls serves this request (it was sent, or there is nothing to ask): gocode is
     // then not asked. Both return at once.
     bool autocomplete();
-    bool showCallTip();
+    // givesWayToList: the tip is not shown while the list the plugin showed is open.
+    bool showCallTip(bool givesWayToList = false);
 
     // What the other features that ask gopls (diagnostics, hover, definition) share with
     // completion: the one session, the current Go document sent to it (gopls started when needed;
@@ -45,10 +47,11 @@ private:
     bool prepare(Snapshot& snapshot);
     bool stillFits(const AskedAt& asked) const;
     void showList(const AskedAt& asked, const IncomingMessage& answer);
-    void showTip(const AskedAt& asked, intptr_t parenPosition, const IncomingMessage& answer);
+    void showTip(const AskedAt& asked, intptr_t parenPosition, bool givesWayToList, const IncomingMessage& answer);
     void cancelPending();
 
     NppHost host_;
+    ShownList shownList_{host_};
     std::wstring goplsPath_;
     LanguageSession session_;
     int64_t completionId_ = 0;

@@ -3,6 +3,7 @@
 
 #include "completion/GocodeClient.h"
 #include "completion/GoplsCompletion.h"
+#include "completion/ShownList.h"
 #include "host/NppHost.h"
 
 #include <memory>
@@ -16,7 +17,9 @@ public:
     // Handed every editor notification; acts on ".", "(" and ")" typed in a Go file. Never consumes.
     bool handleNotification(const SCNotification& notification);
     void autocomplete();
-    void showCallTip();
+    // givesWayToList: asked by a keystroke, the tip is not shown over the list the plugin shows
+    // (asked at "." with it); the menu command's tip is what the user asked for.
+    void showCallTip(bool givesWayToList = false);
     bool queryCandidates(int offset, std::vector<Candidate>& candidates);
     int wordPrefixLength();
     // The gopls side, which the other language features ask through.
@@ -24,6 +27,7 @@ public:
 
 private:
     NppHost host;
+    ShownList shownList{host};
     std::wstring gocodePath;
     // gopls when one is found; goCompleter's gocode path serves otherwise.
     std::unique_ptr<GoplsCompletion> gopls = std::make_unique<GoplsCompletion>(host);
