@@ -182,8 +182,13 @@ bool GoplsCompletion::showCallTip(bool givesWayToList) {
 
 bool GoplsCompletion::stillFits(const AskedAt& asked) const { return editorStillAt(host_, asked); }
 
+bool GoplsCompletion::answersMayAct() const {
+    if (editorBusy && editorBusy()) return false;
+    return IsWindowEnabled(host_.data().mainWindow) != FALSE;
+}
+
 void GoplsCompletion::showList(const AskedAt& asked, const IncomingMessage& answer) {
-    if (answer.failed || !stillFits(asked)) return;
+    if (answer.failed || !answersMayAct() || !stillFits(asked)) return;
     const std::string list = completionListText(answer.result, kListSeparator);
     if (list.empty()) return;
     const int prefix = readWordPrefix([this](uintptr_t wParam, char* buffer) -> intptr_t {
@@ -194,7 +199,7 @@ void GoplsCompletion::showList(const AskedAt& asked, const IncomingMessage& answ
 
 void GoplsCompletion::showTip(const AskedAt& asked, intptr_t parenPosition, bool givesWayToList,
                               const IncomingMessage& answer) {
-    if (answer.failed || !stillFits(asked)) return;
+    if (answer.failed || !answersMayAct() || !stillFits(asked)) return;
     // Showing a tip closes the list: the list asked at the same "." wins whichever came first.
     if (givesWayToList && shownList_.open()) return;
     CallTip tip;

@@ -10,6 +10,7 @@
 #include "lsp/LanguageSession.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -28,6 +29,13 @@ public:
     bool autocomplete();
     // givesWayToList: the tip is not shown while the list the plugin showed is open.
     bool showCallTip(bool givesWayToList = false);
+
+    // Whether an answer may act now (show a list or tip, open a file, move the caret): not while
+    // editorBusy says so (the plugin sets it: a go command waits on the editor's thread), nor
+    // while the editor's main window is disabled (a modal box of the editor's is up). Every
+    // feature that acts on gopls's answers asks this first; an answer that may not is dropped.
+    std::function<bool()> editorBusy;
+    bool answersMayAct() const;
 
     // What the other features that ask gopls (diagnostics, hover, definition) share with
     // completion: the one session, the current Go document sent to it (gopls started when needed;

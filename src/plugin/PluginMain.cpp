@@ -123,6 +123,7 @@ void onNotification(SCNotification* notification) {
     case NPPN_READY:
         languageFeatures.reset();  // it stands on the engine being replaced
         completionEngine = std::make_unique<goCompleter>(NppHost(hostData));
+        completionEngine->goplsEngine().editorBusy = [] { return goCommandRunning; };
         languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine());
         break;
     case NPPN_SHUTDOWN:
