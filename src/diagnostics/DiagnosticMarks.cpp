@@ -73,14 +73,18 @@ void DiagnosticMarks::draw(intptr_t buffer) {
     std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
     host_.sendToMainView(SCI_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     const std::vector<DiagnosticMark>& marks = store_.draw(buffer, std::string_view(text.data(), static_cast<size_t>(length)));
-    for (int indicator : {errorIndicator_, warningIndicator_}) {
-        host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
-        host_.sendToMainView(SCI_INDICATORCLEARRANGE, 0, length);
-    }
+    clearShown(length);
     for (const DiagnosticMark& mark : marks) {
         const int indicator = mark.severity == DiagnosticSeverity::kError ? errorIndicator_ : warningIndicator_;
         host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
         host_.sendToMainView(SCI_INDICATORFILLRANGE, mark.start, static_cast<LPARAM>(mark.end - mark.start));
+    }
+}
+
+void DiagnosticMarks::clearShown(intptr_t length) {
+    for (int indicator : {errorIndicator_, warningIndicator_}) {
+        host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
+        host_.sendToMainView(SCI_INDICATORCLEARRANGE, 0, length);
     }
 }
 
@@ -108,9 +112,17 @@ void DiagnosticMarks::onNotification(const SCNotification& notification) {
     case NPPN_BUFFERACTIVATED:
         drawCurrentIfNeeded();
         return;
-    case NPPN_FILEBEFORECLOSE:
-        store_.forget(static_cast<intptr_t>(notification.nmhdr.idFrom));
+    case NPPN_FILEBEFORECLOSE: {
+        // A current document is still shown now: its marks are cleared before the editor shows the
+        // next one (a background document's go with it; clearing then would clear another's).
+        const intptr_t closing = static_cast<intptr_t>(notification.nmhdr.idFrom);
+        if (indicatorsSetUp_ && store_.knows(closing) && closing == currentBuffer()) {
+            const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
+            if (length > 0) clearShown(length);
+        }
+        store_.forget(closing);
         return;
+    }
     case SCN_MODIFIED: {
         if (notification.nmhdr.hwndFrom != host_.data().mainView) return;
         const int type = notification.modificationType;

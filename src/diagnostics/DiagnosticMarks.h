@@ -32,7 +32,7 @@ public:
     // closed since); anything else is ignored.
     void onPublished(const nlohmann::json& params);
     // NPPN_BUFFERACTIVATED: marks that arrived meanwhile are drawn; NPPN_FILEBEFORECLOSE: the
-    // document's marks are forgotten; SCN_MODIFIED in the main view: the marks move, and the text
+    // document's marks are forgotten, and cleared when it is current; SCN_MODIFIED in the main view: the marks move, and the text
     // is sent when typing pauses.
     void onNotification(const SCNotification& notification);
     // gopls stopped: every document's marks are cleared (the current one now).
@@ -48,6 +48,7 @@ private:
     void setUpIndicators();
     void drawCurrentIfNeeded();
     void draw(intptr_t buffer);
+    void clearShown(intptr_t length);  // both indicators, over the current document's length bytes
     intptr_t bufferOf(const std::string& uri) const;
     intptr_t currentBuffer() const;
     static void CALLBACK onSendTimer(HWND, UINT, UINT_PTR, DWORD);

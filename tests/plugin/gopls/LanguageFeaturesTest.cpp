@@ -14,6 +14,7 @@ using nlohmann::json;
 
 constexpr DWORD kBound = 20000;
 constexpr int kGoTest = 1;
+constexpr UINT kFileClosed = 1005;  // NPPN_FILECLOSED: after the editor showed the next document
 constexpr int kGoToDefinition = 7;
 constexpr int kFallbackError = 9, kFallbackWarning = 10;  // what the plugin documents when none is handed out
 
@@ -447,6 +448,41 @@ TEST_F(AnswersActTest, ADefinitionIsDroppedAtAnEditOfItsDocument) {
         EXPECT_EQ(editor.count(NPPM_DOOPEN), 0);
         EXPECT_EQ(editor.current().caret, caret);
     }
+}
+
+TEST_F(LanguageFeaturesTest, TheMarksOfAClosedDocumentGoWithItAndLandOnNoOther) {
+    const std::string second = "package main\n\nvar x = y\n";
+    const std::string third = "package main\n\nvar z = w\n";
+    script(diagnosticsPath, json::array({
+        {{"uri", uriOf(L"first.go")}, {"diagnostics", json::array({diagnostic(range(0, 0, 0, 7), 1, "first")})}},
+        {{"uri", uriOf(L"second.go")}, {"diagnostics", json::array({diagnostic(range(2, 8, 2, 9), 1, "second")})}},
+        {{"uri", uriOf(L"third.go")}, {"diagnostics", json::array({diagnostic(range(2, 4, 2, 5), 1, "third")})}},
+    }));
+    startEditor();
+    const int first = open(L"first.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !runs(first, kFallbackError).empty(); }, kBound));
+    const int middle = open(L"second.go", second);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !runs(middle, kFallbackError).empty(); }, kBound));
+    const int last = open(L"third.go", third);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !runs(last, kFallbackError).empty(); }, kBound));
+    const std::vector<IndicatorRun> middleMarks = one(second.find('y'), second.find('y') + 1);
+    const std::vector<IndicatorRun> lastMarks = one(third.find('z'), third.find('z') + 1);
+    editor.activate(middle);
+    ASSERT_EQ(runs(middle, kFallbackError), middleMarks);
+
+    // A document in the background closes: the one shown keeps its marks.
+    editor.beforeClose(first);
+    editor.notify(kFileClosed, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(first).bufferId));
+    EXPECT_EQ(runs(middle, kFallbackError), middleMarks);
+
+    // The current document closes: its marks are cleared while it is still shown, and the one the
+    // editor shows next keeps its own.
+    editor.beforeClose(middle);
+    EXPECT_TRUE(runs(middle, kFallbackError).empty());
+    editor.activate(last);
+    editor.notify(kFileClosed, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(middle).bufferId));
+    settle();
+    EXPECT_EQ(runs(last, kFallbackError), lastMarks);
 }
 
 }  // namespace
