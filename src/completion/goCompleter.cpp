@@ -20,7 +20,7 @@ bool goCompleter::handleNotification(const SCNotification& notification) {
         break;
     case '(':
     case ')':
-        showCallTip(true);
+        showCallTip();  // a list open now closes after this keystroke
         break;
     default:
         break;

@@ -17,8 +17,9 @@ public:
     // Handed every editor notification; acts on ".", "(" and ")" typed in a Go file. Never consumes.
     bool handleNotification(const SCNotification& notification);
     void autocomplete();
-    // givesWayToList: asked by a keystroke, the tip is not shown over the list the plugin shows
-    // (asked at "." with it); the menu command's tip is what the user asked for.
+    // givesWayToList: asked at "." with the list, the tip is not shown over that list while it
+    // stays open. At "(" or ")" an open list closes after the keystroke, and the menu command's tip
+    // is what the user asked for: those are shown.
     void showCallTip(bool givesWayToList = false);
     bool queryCandidates(int offset, std::vector<Candidate>& candidates);
     int wordPrefixLength();

@@ -404,8 +404,10 @@ TEST_F(AnswersActTest, NothingActsUnderAModalBox) {
 
 TEST_F(AnswersActTest, NothingActsWhileAGoCommandRuns) {
     // The command's wait dispatches what the plugin's own windows are posted, gopls's answers too.
+    // Each is written 400 ms after it was asked; the command runs far longer, so that it reaches
+    // the editor's thread during the wait even on a loaded machine.
     env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
-    env.set(L"KELTO_FAKE_SLEEP_MS", L"1500");
+    env.set(L"KELTO_FAKE_SLEEP_MS", L"3000");
     startEditor();
     open(L"main.go", kMain);
     ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
