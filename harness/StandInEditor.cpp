@@ -742,24 +742,24 @@ int entryFor(const StandInAutocompletion& list, const std::string& typed) {
 
 }  // namespace
 
-bool StandInEditor::onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+void StandInEditor::onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     StandInAutocompletion& list = autocompletion;
     switch (message) {
     case SCI_AUTOCSETSEPARATOR:
         list.separator = static_cast<char>(wParam);
-        return true;
+        return;
     case SCI_AUTOCSETORDER:
         list.order = wParam;
-        return true;
+        return;
     case SCI_AUTOCGETORDER:
         result = static_cast<LRESULT>(list.order);
-        return true;
+        return;
     case SCI_AUTOCSETIGNORECASE:
         list.ignoreCase = wParam != 0;
-        return true;
+        return;
     case SCI_AUTOCGETIGNORECASE:
         result = list.ignoreCase ? TRUE : FALSE;
-        return true;
+        return;
     case SCI_AUTOCSHOW: {
         callTip = StandInCallTip{};
         list.items.clear();
@@ -786,31 +786,31 @@ bool StandInEditor::onCompletionMessage(UINT message, WPARAM wParam, LPARAM lPar
         list.entered = std::min(static_cast<size_t>(wParam), static_cast<size_t>(std::max<intptr_t>(list.start, 0)));
         list.active = true;
         selectTyped();  // what was typed already selects at once, or closes the list
-        return true;
+        return;
     }
     case SCI_AUTOCCANCEL:
         list.active = false;
-        return true;
+        return;
     case SCI_AUTOCACTIVE:
         result = list.active ? TRUE : FALSE;
-        return true;
+        return;
     case SCI_AUTOCPOSSTART:
         result = static_cast<LRESULT>(list.start);
-        return true;
+        return;
     case SCI_CALLTIPSHOW:
         list.active = false;
         callTip.active = true;
         callTip.position = static_cast<intptr_t>(wParam);
         callTip.text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
-        return true;
+        return;
     case SCI_CALLTIPCANCEL:
         callTip = StandInCallTip{};
-        return true;
+        return;
     case SCI_CALLTIPACTIVE:
         result = callTip.active ? TRUE : FALSE;
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 

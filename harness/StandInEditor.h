@@ -206,8 +206,8 @@ private:
     void notifyModified(int type, size_t position, size_t length);
     static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
-    // The list and tip model; true when the message is one of its own (result set for queries).
-    bool onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The list and tip model: follows its messages, and answers its queries in result.
+    void onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void selectTyped();  // selects what is typed since the list's start, or closes the list
     int currentIndicator_ = 0;
     int nextAllocated_ = 0;

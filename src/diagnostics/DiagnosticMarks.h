@@ -32,8 +32,8 @@ public:
     // closed since); anything else is ignored.
     void onPublished(const nlohmann::json& params);
     // NPPN_BUFFERACTIVATED: marks that arrived meanwhile are drawn; NPPN_FILEBEFORECLOSE: the
-    // document's marks are forgotten, and cleared when it is current; SCN_MODIFIED in the main view: the marks move, and the text
-    // is sent when typing pauses.
+    // document's marks are forgotten, and cleared when it is current; SCN_MODIFIED in the main
+    // view: the marks move, and the text is sent when typing pauses.
     void onNotification(const SCNotification& notification);
     // gopls stopped: every document's marks are cleared (the current one now).
     void serverStopped();
