@@ -18,7 +18,8 @@ bool editorStillAt(const NppHost& host, const AskedAt& asked) {
 void ShownList::show(int prefixBytes, const std::string& names) {
     host_.sendToMainView(SCI_AUTOCSETSEPARATOR, static_cast<WPARAM>(kListSeparator));
     // The engine's order stands (gopls ranks, gocode groups by kind): searched as if sorted, the
-    // list would lose what is typed.
+    // list would lose what is typed. The editor's own lists are sorted, so the order left set
+    // selects in them what it did before.
     host_.sendToMainView(SCI_AUTOCSETORDER, SC_ORDER_CUSTOM);
     // Case is ignored, as gopls matches: its answer after "fmt.pr" holds Println, which a rule
     // that counts case would close the list on at once.
