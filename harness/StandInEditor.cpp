@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 
@@ -387,6 +388,7 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     entry.toView = true;
     entry.target = view;
     LRESULT result = 0;
+    onCompletionMessage(message, wParam, lParam, result);
     StandInDocument empty;
     StandInDocument& document = current_ >= 0 ? current() : empty;
     const std::string& text = document.text;
@@ -594,6 +596,7 @@ void StandInEditor::beforeClose(int index) {
 
 void StandInEditor::type(const std::string& bytes) {
     for (char byte : bytes) {
+        const bool listWasOpen = autocompletion.active;
         StandInDocument& document = current();
         const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
         document.text.insert(caret, 1, byte);
@@ -602,6 +605,8 @@ void StandInEditor::type(const std::string& bytes) {
         document.modified = true;
         if (notifyModifications) notifyModified(SC_MOD_INSERTTEXT, caret, 1);
         charAdded(static_cast<unsigned char>(byte));
+        // As the component does: the character is reported first, then an open list follows it.
+        if (listWasOpen && autocompletion.active) selectTyped();
     }
 }
 
@@ -724,4 +729,142 @@ void StandInEditor::unload() {
     FreeLibrary(module_);
     module_ = nullptr;
     docked_ = nullptr;
+}
+
+// The autocompletion list and call tip of the main view (see StandInAutocompletion).
+
+namespace {
+
+// strncmp over the typed text's length: an entry shorter than it compares as smaller.
+int compareTyped(const std::string& typed, const std::string& item, bool ignoreCase) {
+    for (size_t i = 0; i < typed.size(); ++i) {
+        if (i >= item.size()) return 1;
+        unsigned char a = static_cast<unsigned char>(typed[i]);
+        unsigned char b = static_cast<unsigned char>(item[i]);
+        if (ignoreCase) {
+            a = static_cast<unsigned char>(std::tolower(a));
+            b = static_cast<unsigned char>(std::tolower(b));
+        }
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
+// The entry the component selects for the typed text, or -1.
+int entryFor(const StandInAutocompletion& list, const std::string& typed) {
+    const std::vector<std::string>& items = list.items;
+    if (list.order == SC_ORDER_CUSTOM) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (compareTyped(typed, items[i], list.ignoreCase) == 0) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // Halving over the list as it stands, then back to the first of the matching entries.
+    int low = 0;
+    int high = static_cast<int>(items.size()) - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        const int compared = compareTyped(typed, items[static_cast<size_t>(middle)], list.ignoreCase);
+        if (compared == 0) {
+            while (middle > low && compareTyped(typed, items[static_cast<size_t>(middle) - 1], list.ignoreCase) == 0) --middle;
+            return middle;
+        }
+        if (compared < 0) {
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void StandInEditor::onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    StandInAutocompletion& list = autocompletion;
+    switch (message) {
+    case SCI_AUTOCSETSEPARATOR:
+        list.separator = static_cast<char>(wParam);
+        return;
+    case SCI_AUTOCSETORDER:
+        list.order = wParam;
+        return;
+    case SCI_AUTOCGETORDER:
+        result = static_cast<LRESULT>(list.order);
+        return;
+    case SCI_AUTOCSETIGNORECASE:
+        list.ignoreCase = wParam != 0;
+        return;
+    case SCI_AUTOCGETIGNORECASE:
+        result = list.ignoreCase ? TRUE : FALSE;
+        return;
+    case SCI_AUTOCSHOW: {
+        callTip = StandInCallTip{};
+        list.items.clear();
+        const std::string text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find(list.separator, start);
+            if (end == std::string::npos) end = text.size();
+            list.items.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        if (list.order == SC_ORDER_PERFORMSORT) {
+            const bool ignoreCase = list.ignoreCase;
+            std::stable_sort(list.items.begin(), list.items.end(), [ignoreCase](const std::string& a, const std::string& b) {
+                return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [ignoreCase](char x, char y) {
+                    const auto fold = [ignoreCase](char c) {
+                        const auto byte = static_cast<unsigned char>(c);
+                        return ignoreCase ? std::tolower(byte) : static_cast<int>(byte);
+                    };
+                    return fold(x) < fold(y);
+                });
+            });
+        }
+        list.start = current_ >= 0 ? current().caret : 0;
+        list.entered = std::min(static_cast<size_t>(wParam), static_cast<size_t>(std::max<intptr_t>(list.start, 0)));
+        list.active = true;
+        selectTyped();  // what was typed already selects at once, or closes the list
+        return;
+    }
+    case SCI_AUTOCCANCEL:
+        list.active = false;
+        return;
+    case SCI_AUTOCACTIVE:
+        result = list.active ? TRUE : FALSE;
+        return;
+    case SCI_AUTOCPOSSTART:
+        result = static_cast<LRESULT>(list.start);
+        return;
+    case SCI_CALLTIPSHOW:
+        list.active = false;
+        callTip.active = true;
+        callTip.position = static_cast<intptr_t>(wParam);
+        callTip.text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        return;
+    case SCI_CALLTIPCANCEL:
+        callTip = StandInCallTip{};
+        return;
+    case SCI_CALLTIPACTIVE:
+        result = callTip.active ? TRUE : FALSE;
+        return;
+    default:
+        return;
+    }
+}
+
+void StandInEditor::selectTyped() {
+    StandInAutocompletion& list = autocompletion;
+    if (current_ < 0) {
+        list.active = false;
+        return;
+    }
+    const std::string& text = current().text;
+    const intptr_t caret = current().caret;
+    const intptr_t wordStart = list.start - static_cast<intptr_t>(list.entered);
+    if (caret < wordStart || static_cast<size_t>(caret) > text.size()) {
+        list.active = false;
+        return;
+    }
+    list.selected = entryFor(list, text.substr(static_cast<size_t>(wordStart), static_cast<size_t>(caret - wordStart)));
+    if (list.selected < 0) list.active = false;  // nothing matches: the list hides
 }

@@ -46,6 +46,35 @@ struct EditorTextRange {
 };
 constexpr UINT SCI_GETTEXTRANGE_OLD = 2162;
 
+// The editing component's autocompletion list and call tip, as the main view keeps them: one
+// list and one tip at a time, and showing either cancels the other. A list begins at the caret
+// where it was shown, less the bytes already typed (SCI_AUTOCSHOW's wParam); what is typed from
+// there while it is open selects an entry by the list's order, and nothing matching closes it:
+// SC_ORDER_PRESORTED searches the list as given by halving (right only when it is sorted),
+// SC_ORDER_PERFORMSORT sorts it first, SC_ORDER_CUSTOM takes the first entry in the list's own
+// order that starts with the typed text. The case rule (SCI_AUTOCSETIGNORECASE) applies to both.
+// The settings stay as the last message left them: the editor's own completion sets some too.
+constexpr UINT SCI_AUTOCCANCEL = 2101;
+constexpr UINT SCI_AUTOCGETIGNORECASE = 2116;
+constexpr UINT SCI_AUTOCGETORDER = 2661;
+constexpr UINT SCI_CALLTIPACTIVE = 2202;
+struct StandInAutocompletion {
+    WPARAM order = SC_ORDER_PRESORTED;  // the component's defaults
+    bool ignoreCase = false;
+    char separator = ' ';
+    bool active = false;
+    std::vector<std::string> items;  // as shown (sorted for SC_ORDER_PERFORMSORT)
+    intptr_t start = 0;              // the caret when shown: SCI_AUTOCPOSSTART
+    size_t entered = 0;              // bytes before start already typed
+    int selected = -1;               // index in items
+    std::string selectedItem() const { return active && selected >= 0 ? items[static_cast<size_t>(selected)] : std::string(); }
+};
+struct StandInCallTip {
+    bool active = false;
+    intptr_t position = 0;
+    std::string text;
+};
+
 struct DockRecordCopy {
     HWND client = nullptr;
     std::wstring name;
@@ -100,6 +129,11 @@ public:
     // path); a path of refusePathsFrom units or more (> 0) it refuses: FALSE, nothing copied.
     size_t refusePathsFrom = 0;
     HWND focusedView = nullptr;     // the view that got WM_SETFOCUS last
+
+    // The main view's list and tip (see StandInAutocompletion); tests may set the settings to
+    // what the editor's own completion leaves.
+    StandInAutocompletion autocompletion;
+    StandInCallTip callTip;
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
@@ -181,6 +215,9 @@ private:
     void notifyModified(int type, size_t position, size_t length);
     static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
+    // The list and tip model: follows its messages, and answers its queries in result.
+    void onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void selectTyped();  // selects what is typed since the list's start, or closes the list
     int currentIndicator_ = 0;
     int nextAllocated_ = 0;
     int nextExtendedStyle_ = -1;

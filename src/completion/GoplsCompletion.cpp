@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr WPARAM kListSeparator = '\n';
-
 constexpr wchar_t kLogName[] = L"Kelto-gopls.log";
 
 bool fileExists(const std::wstring& path) {
@@ -154,7 +152,7 @@ bool GoplsCompletion::autocomplete() {
     return true;
 }
 
-bool GoplsCompletion::showCallTip() {
+bool GoplsCompletion::showCallTip(bool givesWayToList) {
     if (!completes_ || !serving()) return false;
     if (host_.mainViewBuffer() == 0) return true;
     host_.sendToMainView(SCI_CALLTIPCANCEL);
@@ -178,39 +176,35 @@ bool GoplsCompletion::showCallTip() {
     const AskedAt asked = snapshot.asked;
     const intptr_t paren = target.parenPosition;
     signatureId_ = session_.request("textDocument/signatureHelp", params,
-                                    [this, asked, paren](const IncomingMessage& answer) {
+                                    [this, asked, paren, givesWayToList](const IncomingMessage& answer) {
                                         signatureId_ = 0;
-                                        showTip(asked, paren, answer);
+                                        showTip(asked, paren, givesWayToList, answer);
                                     });
     return true;
 }
 
-bool GoplsCompletion::stillFits(const AskedAt& asked) const {
-    const intptr_t document = host_.mainViewBuffer();
-    const intptr_t caret = host_.sendToMainView(SCI_GETCURRENTPOS);
-    std::string typed;
-    if (document == asked.document && caret > asked.caret && caret - asked.caret <= kMaxTypedAhead) {
-        std::vector<char> buffer(static_cast<size_t>(caret - asked.caret) + 1, '\0');
-        Sci_TextRangeFull range{asked.caret, caret, buffer.data()};
-        host_.sendToMainView(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<LPARAM>(&range));
-        typed.assign(buffer.data(), buffer.size() - 1);
-    }
-    return answerStillFits(asked, document, caret, typed);
+bool GoplsCompletion::stillFits(const AskedAt& asked) const { return editorStillAt(host_, asked); }
+
+bool GoplsCompletion::answersMayAct() const {
+    if (editorBusy && editorBusy()) return false;
+    return IsWindowEnabled(host_.data().mainWindow) != FALSE;
 }
 
 void GoplsCompletion::showList(const AskedAt& asked, const IncomingMessage& answer) {
-    if (answer.failed || !stillFits(asked)) return;
-    const std::string list = completionListText(answer.result, static_cast<char>(kListSeparator));
+    if (answer.failed || !answersMayAct() || !stillFits(asked)) return;
+    const std::string list = completionListText(answer.result, kListSeparator);
     if (list.empty()) return;
     const int prefix = readWordPrefix([this](uintptr_t wParam, char* buffer) -> intptr_t {
         return host_.sendToMainView(SCI_GETCURLINE, wParam, reinterpret_cast<LPARAM>(buffer));
     });
-    host_.sendToMainView(SCI_AUTOCSETSEPARATOR, kListSeparator);
-    host_.sendToMainView(SCI_AUTOCSHOW, static_cast<WPARAM>(prefix), reinterpret_cast<LPARAM>(list.c_str()));
+    shownList_.show(prefix, list);
 }
 
-void GoplsCompletion::showTip(const AskedAt& asked, intptr_t parenPosition, const IncomingMessage& answer) {
-    if (answer.failed || !stillFits(asked)) return;
+void GoplsCompletion::showTip(const AskedAt& asked, intptr_t parenPosition, bool givesWayToList,
+                              const IncomingMessage& answer) {
+    if (answer.failed || !answersMayAct() || !stillFits(asked)) return;
+    // Showing a tip closes the list: the list asked at the same "." wins whichever came first.
+    if (givesWayToList && shownList_.open()) return;
     CallTip tip;
     if (!signatureCallTip(answer.result, tip)) return;
     host_.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(parenPosition), reinterpret_cast<LPARAM>(tip.text.c_str()));

@@ -4,11 +4,13 @@
 // keystroke only sends a request, and the answer is shown when it arrives, if the editor is still
 // where it was asked (lsp/Answers.h). When gopls cannot serve, goCompleter asks gocode as before.
 
+#include "completion/ShownList.h"
 #include "host/NppHost.h"
 #include "lsp/Answers.h"
 #include "lsp/LanguageSession.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -33,7 +35,15 @@ public:
     // True when gopls serves this request (it was sent, or there is nothing to ask): gocode is
     // then not asked. Both return at once.
     bool autocomplete();
-    bool showCallTip();
+    // givesWayToList: the tip is not shown while the list the plugin showed is open.
+    bool showCallTip(bool givesWayToList = false);
+
+    // Whether an answer may act now (show a list or tip, open a file, move the caret): not while
+    // editorBusy says so (the plugin sets it: a go command waits on the editor's thread), nor
+    // while the editor's main window is disabled (a modal box of the editor's is up). Every
+    // feature that acts on gopls's answers asks this first; an answer that may not is dropped.
+    std::function<bool()> editorBusy;
+    bool answersMayAct() const;
 
     // What the other features that ask gopls (diagnostics, hover, definition) share with
     // completion: the one session, the current Go document sent to it (gopls started when needed;
@@ -53,11 +63,12 @@ private:
     bool prepare(Snapshot& snapshot);
     bool stillFits(const AskedAt& asked) const;
     void showList(const AskedAt& asked, const IncomingMessage& answer);
-    void showTip(const AskedAt& asked, intptr_t parenPosition, const IncomingMessage& answer);
+    void showTip(const AskedAt& asked, intptr_t parenPosition, bool givesWayToList, const IncomingMessage& answer);
     void cancelPending();
 
     NppHost host_;
     bool completes_;
+    ShownList shownList_{host_};
     std::wstring goplsPath_;
     LanguageSession session_;
     int64_t completionId_ = 0;

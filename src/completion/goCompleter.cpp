@@ -6,10 +6,6 @@
 #include "completion/CompletionScan.h"
 #include "text/Text.h"
 
-namespace {
-constexpr WPARAM kListSeparator = '\n';
-}
-
 goCompleter::goCompleter(const NppHost& host, GoplsChoice goplsChoice, bool gocodeServes)
     : host(host), gocodeServes(gocodeServes), gocodePath(gocodeServes ? locateGocode() : std::wstring()),
       gopls(std::make_unique<GoplsCompletion>(host, std::move(goplsChoice))) {}
@@ -22,11 +18,11 @@ bool goCompleter::handleNotification(const SCNotification& notification) {
     switch (notification.ch) {
     case '.':
         autocomplete();
-        showCallTip();
+        showCallTip(true);
         break;
     case '(':
     case ')':
-        showCallTip();
+        showCallTip();  // a list open now closes after this keystroke
         break;
     default:
         break;
@@ -54,9 +50,7 @@ void goCompleter::autocomplete() {
     std::vector<Candidate> candidates;
     if (!queryCandidates(static_cast<int>(caret), candidates)) return;
     const std::string list = wideToUtf8(buildListText(candidates));
-    const int prefix = wordPrefixLength();
-    host.sendToMainView(SCI_AUTOCSETSEPARATOR, kListSeparator);
-    host.sendToMainView(SCI_AUTOCSHOW, static_cast<WPARAM>(prefix), reinterpret_cast<LPARAM>(list.c_str()));
+    shownList.show(wordPrefixLength(), list);
 }
 
 int goCompleter::wordPrefixLength() {
@@ -65,8 +59,8 @@ int goCompleter::wordPrefixLength() {
     });
 }
 
-void goCompleter::showCallTip() {
-    if (gopls->showCallTip()) return;
+void goCompleter::showCallTip(bool givesWayToList) {
+    if (gopls->showCallTip(givesWayToList)) return;
     host.sendToMainView(SCI_CALLTIPCANCEL);
     const CallTipWindow window = callTipWindow(host.sendToMainView(SCI_GETCURRENTPOS));
     if (window.bufferBytes == 0) return;
@@ -79,6 +73,7 @@ void goCompleter::showCallTip() {
     if (!queryCandidates(static_cast<int>(target.queryOffset), candidates)) return;
     std::wstring tip;
     if (!findCallTipText(candidates, utf8ToWide(target.identifier), tip)) return;
+    if (givesWayToList && shownList.open()) return;  // at "." inside a call the list just shown wins
     const std::string tipText = wideToUtf8(tip);
     host.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(target.parenPosition),
                         reinterpret_cast<LPARAM>(tipText.c_str()));

@@ -3,6 +3,7 @@
 
 #include "completion/GocodeClient.h"
 #include "completion/GoplsCompletion.h"
+#include "completion/ShownList.h"
 #include "host/NppHost.h"
 
 #include <memory>
@@ -17,7 +18,10 @@ public:
     // Handed every editor notification; acts on ".", "(" and ")" typed in a Go file. Never consumes.
     bool handleNotification(const SCNotification& notification);
     void autocomplete();
-    void showCallTip();
+    // givesWayToList: asked at "." with the list, the tip is not shown over that list while it
+    // stays open. At "(" or ")" an open list closes after the keystroke, and the menu command's tip
+    // is what the user asked for: those are shown.
+    void showCallTip(bool givesWayToList = false);
     bool queryCandidates(int offset, std::vector<Candidate>& candidates);
     int wordPrefixLength();
     // The gopls side, which the other language features ask through.
@@ -26,6 +30,7 @@ public:
 private:
     NppHost host;
     bool gocodeServes;
+    ShownList shownList{host};
     std::wstring gocodePath;
     // gopls when one is found; goCompleter's gocode path serves otherwise.
     std::unique_ptr<GoplsCompletion> gopls;

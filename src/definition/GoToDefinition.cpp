@@ -30,7 +30,7 @@ void GoToDefinition::drop() {
 }
 
 void GoToDefinition::answered(const AskedAt& asked, const IncomingMessage& answer) {
-    if (answer.failed) return;
+    if (answer.failed || !gopls_.answersMayAct()) return;
     if (host_.mainViewBuffer() != asked.document ||
         host_.sendToMainView(SCI_GETCURRENTPOS) != asked.caret) {
         return;  // the editor moved on meanwhile

@@ -75,10 +75,7 @@ void DiagnosticMarks::draw(intptr_t buffer) {
     std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
     host_.sendToMainView(SCI_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     const std::vector<DiagnosticMark>& marks = store_.draw(buffer, std::string_view(text.data(), static_cast<size_t>(length)));
-    for (int indicator : {errorIndicator_, warningIndicator_}) {
-        host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
-        host_.sendToMainView(SCI_INDICATORCLEARRANGE, 0, length);
-    }
+    clearShown(length);
     for (const DiagnosticMark& mark : marks) {
         const int indicator = mark.severity == DiagnosticSeverity::kError ? errorIndicator_ : warningIndicator_;
         host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
@@ -117,6 +114,13 @@ void DiagnosticMarks::setAtLineEnd(bool on) {
     if (!on) clearAnnotations(currentBuffer());
 }
 
+void DiagnosticMarks::clearShown(intptr_t length) {
+    for (int indicator : {errorIndicator_, warningIndicator_}) {
+        host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
+        host_.sendToMainView(SCI_INDICATORCLEARRANGE, 0, length);
+    }
+}
+
 void DiagnosticMarks::drawCurrentIfNeeded() {
     const intptr_t buffer = currentBuffer();
     if (store_.needsDrawing(buffer)) draw(buffer);
@@ -142,10 +146,21 @@ void DiagnosticMarks::onNotification(const SCNotification& notification) {
         if (!atLineEnd_) clearAnnotations(currentBuffer());
         drawCurrentIfNeeded();
         return;
-    case NPPN_FILEBEFORECLOSE:
-        store_.forget(static_cast<intptr_t>(notification.nmhdr.idFrom));
-        annotated_.erase(static_cast<intptr_t>(notification.nmhdr.idFrom));
+    case NPPN_FILEBEFORECLOSE: {
+        // A current document is still shown now: its marks are cleared before the editor shows the
+        // next one (a background document's go with it; clearing then would clear another's).
+        const intptr_t closing = static_cast<intptr_t>(notification.nmhdr.idFrom);
+        if (closing == currentBuffer()) {
+            if (indicatorsSetUp_ && store_.knows(closing)) {
+                const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
+                if (length > 0) clearShown(length);
+            }
+            clearAnnotations(closing);
+        }
+        store_.forget(closing);
+        annotated_.erase(closing);
         return;
+    }
     case SCN_MODIFIED: {
         if (notification.nmhdr.hwndFrom != host_.data().mainView) return;
         const int type = notification.modificationType;

@@ -36,8 +36,8 @@ public:
     // closed since); anything else is ignored.
     void onPublished(const nlohmann::json& params);
     // NPPN_BUFFERACTIVATED: marks that arrived meanwhile are drawn; NPPN_FILEBEFORECLOSE: the
-    // document's marks are forgotten; SCN_MODIFIED in the main view: the marks move, and the text
-    // is sent when typing pauses.
+    // document's marks are forgotten, and cleared when it is current; SCN_MODIFIED in the main
+    // view: the marks move, and the text is sent when typing pauses.
     void onNotification(const SCNotification& notification);
     // gopls stopped: every document's marks are cleared (the current one now).
     void serverStopped();
@@ -58,6 +58,7 @@ private:
     void clearAnnotations(intptr_t buffer);
     void drawCurrentIfNeeded();
     void draw(intptr_t buffer);
+    void clearShown(intptr_t length);  // both indicators, over the current document's length bytes
     intptr_t bufferOf(const std::string& uri) const;
     intptr_t currentBuffer() const;
     static void CALLBACK onSendTimer(HWND, UINT, UINT_PTR, DWORD);

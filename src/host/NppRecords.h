@@ -173,6 +173,15 @@ constexpr int INDIC_SQUIGGLE = 1;
 constexpr int INDIC_STRAIGHTBOX = 8;
 constexpr UINT SCI_INDICSETUNDER = 2510;
 
+// The autocompletion list's order and case rule, and whether a list is open and where it began.
+constexpr UINT SCI_AUTOCACTIVE = 2102;
+constexpr UINT SCI_AUTOCPOSSTART = 2103;
+constexpr UINT SCI_AUTOCSETIGNORECASE = 2115;
+constexpr UINT SCI_AUTOCSETORDER = 2660;
+constexpr WPARAM SC_ORDER_PRESORTED = 0;   // the component's default: searched as if sorted
+constexpr WPARAM SC_ORDER_PERFORMSORT = 1;
+constexpr WPARAM SC_ORDER_CUSTOM = 2;      // kept as given; the first match in that order is chosen
+
 constexpr int kHostPathUnits = MAX_PATH;
 // The longest path Windows and the editor allow, with its NUL.
 constexpr size_t kLongPathUnits = 32768;

@@ -36,7 +36,7 @@ void HoverRequests::answered(const AskedAt& asked, const std::string& text, cons
     const bool fits = pending_.document == asked.document && pending_.caret == asked.caret &&
                       host_.mainViewBuffer() == asked.document;
     pending_ = AskedAt{};
-    if (answer.failed || !fits) return;
+    if (answer.failed || !fits || !gopls_.answersMayAct()) return;
     const std::string tip = hoverTipText(answer.result);
     if (tip.empty()) return;
     intptr_t at = asked.caret;

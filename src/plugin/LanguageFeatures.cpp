@@ -69,6 +69,7 @@ void LanguageFeatures::onNotification(const SCNotification& notification) {
         }
         typed_ = true;
         hover_.drop();
+        definition_.drop();  // its position may no longer name what was asked about
         closeTip();
         return;
     case SCN_UPDATEUI:

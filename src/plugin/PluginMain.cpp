@@ -102,6 +102,7 @@ void startLanguageFeatures() {
     }
     completionEngine = std::move(engine);
     if (completionEngine) {
+        completionEngine->goplsEngine().editorBusy = [] { return goCommandRunning; };
         languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine(),
                                                               chosen.diagnosticsAtLineEnd);
     }

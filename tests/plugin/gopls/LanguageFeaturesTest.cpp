@@ -4,6 +4,7 @@
 #include "GoplsFixture.h"
 #include "TextConversion.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ namespace {
 using nlohmann::json;
 
 constexpr DWORD kBound = 20000;
+constexpr int kGoTest = 1;
+constexpr UINT kFileClosed = 1005;  // NPPN_FILECLOSED: after the editor showed the next document
 constexpr int kGoToDefinition = 7;
 constexpr int kFallbackError = 9, kFallbackWarning = 10;  // what the plugin documents when none is handed out
 
@@ -411,6 +414,155 @@ TEST_F(LanguageFeaturesTest, SwitchingThemOffClearsTheMessagesAtTheLineEnds) {
     EXPECT_TRUE(editor.document(first).eolAnnotations.empty());
     EXPECT_FALSE(runs(first, kFallbackError).empty()) << "the marks stay";
     EXPECT_EQ(serverRuns().size(), 1u);
+}
+
+// Answers that would act in the editor: each one's request, and how many times it acted so far.
+struct ActingAnswer {
+    const char* label;
+    std::function<void()> ask;
+    std::function<int()> acted;
+};
+
+class AnswersActTest : public LanguageFeaturesTest {
+protected:
+    void SetUp() override {
+        LanguageFeaturesTest::SetUp();
+        env.set(L"KELTO_FAKE_LSP_FAULT", L"late");
+        env.set(L"KELTO_FAKE_LSP_DELAY_MS", L"400");
+        script(definitionPath, {{"uri", uriOf(L"main.go")}, {"range", range(2, 5, 2, 9)}});
+        script(hoverPath, {{"contents", {{"kind", "markdown"}, {"value", "```go\nfunc println(args ...Type)\n```"}}}});
+    }
+    // The main document back as it was, the caret at position, no list or tip open.
+    void reset(intptr_t caret) {
+        editor.current().text = kMain;
+        editor.current().caret = caret;
+        editor.autocompletion.active = false;
+        editor.callTip = StandInCallTip{};
+    }
+    size_t answered() const {
+        size_t n = 0;
+        for (const std::string& line : lspLog()) n += line.rfind("answered ", 0) == 0 ? 1 : 0;
+        return n;
+    }
+    bool waitForAnswers(size_t count) { return editor.pumpUntil([&] { return answered() >= count; }, kBound); }
+
+    std::vector<ActingAnswer> actingAnswers() {
+        const auto count = [this](UINT message) { return [this, message] { return editor.count(message); }; };
+        return {
+            {"a list", [this] { reset(static_cast<intptr_t>(kMain.size())); editor.type("."); }, count(SCI_AUTOCSHOW)},
+            {"a call tip", [this] { reset(static_cast<intptr_t>(kMain.size())); editor.type("println("); }, count(SCI_CALLTIPSHOW)},
+            {"documentation", [this] { reset(0); editor.dwellStart(static_cast<intptr_t>(kMain.find("println"))); },
+             count(SCI_CALLTIPSHOW)},
+            {"a definition", [this] { reset(static_cast<intptr_t>(kName + 2)); editor.runCommand(kGoToDefinition); },
+             count(NPPM_DOOPEN)},
+        };
+    }
+};
+
+TEST_F(AnswersActTest, NothingActsUnderAModalBox) {
+    // The editor's own "Save?" prompts and message boxes disable its main window.
+    startEditor();
+    open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    for (const ActingAnswer& answer : actingAnswers()) {
+        SCOPED_TRACE(answer.label);
+        for (const bool modal : {true, false}) {
+            SCOPED_TRACE(modal ? "under a modal box" : "with the editor free");
+            const int before = answer.acted();
+            const size_t asked = answered();
+            answer.ask();
+            if (modal) EnableWindow(editor.mainWindow, FALSE);
+            ASSERT_TRUE(waitForAnswers(asked + 1));
+            settle();
+            EnableWindow(editor.mainWindow, TRUE);
+            EXPECT_EQ(answer.acted(), before + (modal ? 0 : 1));
+        }
+    }
+}
+
+TEST_F(AnswersActTest, NothingActsWhileAGoCommandRuns) {
+    // The command's wait dispatches what the plugin's own windows are posted, gopls's answers too.
+    // Each is written 400 ms after it was asked; the command runs far longer, so that it reaches
+    // the editor's thread during the wait even on a loaded machine.
+    env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
+    env.set(L"KELTO_FAKE_SLEEP_MS", L"3000");
+    startEditor();
+    open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    for (const ActingAnswer& answer : actingAnswers()) {
+        SCOPED_TRACE(answer.label);
+        const int before = answer.acted();
+        const size_t asked = answered();
+        answer.ask();
+        editor.runCommand(kGoTest);  // returns when the fake go.exe has ended
+        EXPECT_GT(answered(), asked) << "answered during the command";
+        ASSERT_TRUE(waitForAnswers(asked + 1));
+        settle();
+        EXPECT_EQ(answer.acted(), before);
+    }
+    EXPECT_EQ(readFakeToolLog(gocodeLogPath).size(), 4u) << "the fake go.exe ran each time";
+}
+
+TEST_F(AnswersActTest, ADefinitionIsDroppedAtAnEditOfItsDocument) {
+    startEditor();
+    open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    struct Case {
+        const char* label;
+        size_t position, removed;
+        std::string inserted;
+    } const cases[] = {
+        {"Delete, which leaves the caret in place", kName + 2, 1, ""},
+        {"text inserted after the caret", kMain.size() - 1, 0, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const intptr_t caret = static_cast<intptr_t>(kName + 2);
+        reset(caret);
+        const size_t asked = answered();
+        editor.runCommand(kGoToDefinition);
+        editor.edit(c.position, c.removed, c.inserted);
+        ASSERT_EQ(editor.current().caret, caret);
+        ASSERT_TRUE(waitForAnswers(asked + 1));
+        settle();
+        EXPECT_EQ(editor.count(NPPM_DOOPEN), 0);
+        EXPECT_EQ(editor.current().caret, caret);
+    }
+}
+
+TEST_F(LanguageFeaturesTest, TheMarksOfAClosedDocumentGoWithItAndLandOnNoOther) {
+    const std::string second = "package main\n\nvar x = y\n";
+    const std::string third = "package main\n\nvar z = w\n";
+    script(diagnosticsPath, json::array({
+        {{"uri", uriOf(L"first.go")}, {"diagnostics", json::array({diagnostic(range(0, 0, 0, 7), 1, "first")})}},
+        {{"uri", uriOf(L"second.go")}, {"diagnostics", json::array({diagnostic(range(2, 8, 2, 9), 1, "second")})}},
+        {{"uri", uriOf(L"third.go")}, {"diagnostics", json::array({diagnostic(range(2, 4, 2, 5), 1, "third")})}},
+    }));
+    startEditor();
+    const int first = open(L"first.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !runs(first, kFallbackError).empty(); }, kBound));
+    const int middle = open(L"second.go", second);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !runs(middle, kFallbackError).empty(); }, kBound));
+    const int last = open(L"third.go", third);
+    ASSERT_TRUE(editor.pumpUntil([&] { return !runs(last, kFallbackError).empty(); }, kBound));
+    const std::vector<IndicatorRun> middleMarks = one(second.find('y'), second.find('y') + 1);
+    const std::vector<IndicatorRun> lastMarks = one(third.find('z'), third.find('z') + 1);
+    editor.activate(middle);
+    ASSERT_EQ(runs(middle, kFallbackError), middleMarks);
+
+    // A document in the background closes: the one shown keeps its marks.
+    editor.beforeClose(first);
+    editor.notify(kFileClosed, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(first).bufferId));
+    EXPECT_EQ(runs(middle, kFallbackError), middleMarks);
+
+    // The current document closes: its marks are cleared while it is still shown, and the one the
+    // editor shows next keeps its own.
+    editor.beforeClose(middle);
+    EXPECT_TRUE(runs(middle, kFallbackError).empty());
+    editor.activate(last);
+    editor.notify(kFileClosed, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(middle).bufferId));
+    settle();
+    EXPECT_EQ(runs(last, kFallbackError), lastMarks);
 }
 
 }  // namespace

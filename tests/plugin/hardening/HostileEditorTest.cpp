@@ -187,10 +187,13 @@ TEST_F(HostileEditorTest, NotificationsWithEveryCharacterFromEitherView) {
                 EXPECT_TRUE(log.empty());
                 continue;
             }
+            // At '.' the list is shown and the call's tip, which would close it, is not.
             const auto tips = editor.messages(SCI_CALLTIPSHOW);
-            ASSERT_EQ(tips.size(), 1u);
-            EXPECT_EQ(tips[0].bytes, tipText);
-            EXPECT_EQ(static_cast<intptr_t>(tips[0].wParam), caret - 1);
+            ASSERT_EQ(tips.size(), ch == '.' ? 0u : 1u);
+            if (ch != '.') {
+                EXPECT_EQ(tips[0].bytes, tipText);
+                EXPECT_EQ(static_cast<intptr_t>(tips[0].wParam), caret - 1);
+            }
             EXPECT_EQ(editor.count(SCI_AUTOCSHOW), ch == '.' ? 1 : 0);
             EXPECT_EQ(log.size(), ch == '.' ? 2u : 1u);
         }
