@@ -702,6 +702,13 @@ bool StandInEditor::load(const std::wstring& dllPath) {
     return setInfo_ && getName_ && getFuncsArray_ && beNotified_ && messageProc_ && isUnicode_;
 }
 
+bool StandInEditor::start() {
+    if (!load()) return false;
+    setInfo();
+    ready();
+    return true;
+}
+
 void StandInEditor::setInfo() { setInfo_(NppData{mainWindow, mainView, secondView}); }
 
 std::wstring StandInEditor::name() const { return getName_(); }

@@ -120,6 +120,8 @@ public:
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
+    // load, setInfo and NPPN_READY: the plugin as the editor holds it once started.
+    bool start();
     bool loaded() const { return module_ != nullptr; }
     void setInfo();
     std::wstring name() const;

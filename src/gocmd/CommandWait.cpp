@@ -14,14 +14,6 @@ constexpr UINT kNoInputPeek = PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE;
 // No turn of the wait has a shorter timeout: nothing makes it spin.
 constexpr DWORD kShortestWaitMs = 10;
 
-HINSTANCE ownModule() {
-    HMODULE module = nullptr;
-    // The DLL (or the test program) that holds this code: the windows it made carry it.
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ownModule), &module);
-    return module;
-}
-
 bool isOwnWindow(HWND window, HINSTANCE module) {
     DWORD process = 0;
     return GetWindowThreadProcessId(window, &process) == GetCurrentThreadId() &&
@@ -29,7 +21,7 @@ bool isOwnWindow(HWND window, HINSTANCE module) {
 }
 
 BOOL CALLBACK addIfOwn(HWND window, LPARAM windows) {
-    if (isOwnWindow(window, ownModule())) reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+    if (isOwnWindow(window, goCommandModule())) reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
     return TRUE;
 }
 
@@ -44,7 +36,7 @@ void CommandWait::collectOwnWindows() {
     ownWindows_.clear();
     if (output_.getHSelf() != nullptr) ownWindows_.push_back(output_.getHSelf());  // docked: a child of the editor's
     EnumThreadWindows(GetCurrentThreadId(), addIfOwn, reinterpret_cast<LPARAM>(&ownWindows_));
-    const HINSTANCE module = ownModule();
+    const HINSTANCE module = goCommandModule();
     for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
          window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
         if (isOwnWindow(window, module)) ownWindows_.push_back(window);

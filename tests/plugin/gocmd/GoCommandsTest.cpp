@@ -148,6 +148,7 @@ TEST_F(GoCommandsTest, FmtBringsExactlyWhatItRewroteUpToDate) {
         bool hiddenAtEnd;
         bool editorAsks;         // main.go changed on disk and was left so: the editor asks
         std::vector<std::wstring> named;  // what the window says after the command's own output
+        LRESULT utilEncoding = 4;  // NPPM_GETBUFFERENCODING of util.go
     };
     const std::wstring util = packageDir + L"\\util.go", locked = packageDir + L"\\locked.go";
     const std::vector<Case> cases = {
@@ -161,6 +162,10 @@ TEST_F(GoCommandsTest, FmtBringsExactlyWhatItRewroteUpToDate) {
          {locked + L": the document has changes that could not be saved; it keeps its text"}},
         {"a rewritten file is gone: its document keeps its text", L"mu", L"u", nullptr, L"0", false, -1, {0}, false, false,
          {util + L": the file could not be read; the document keeps its text"}},
+        {"a rewritten document the editor holds as UTF-16 keeps its text", L"mu", L"", nullptr, L"0", false, -1, {0}, false,
+         false, {util + L": the document could not be brought up to date; it keeps its text"}, 3},
+        {"a rewritten document the editor holds as ANSI, ASCII only", L"mu", L"", nullptr, L"0", false, -1, {0, 1}, true,
+         false, {}, 0},
     };
     editor.unload();  // each case loads the plugin afresh, so its toolchain is discovered again
     for (const Case& c : cases) {
@@ -176,6 +181,7 @@ TEST_F(GoCommandsTest, FmtBringsExactlyWhatItRewroteUpToDate) {
         for (const std::wstring& file : {mainGo, util, locked, other}) writeFileBytes(file, "package main\n");
         const int mainIndex = editor.addDocument(mainGo, "package main\n");
         editor.addDocument(util, "package main\n");
+        editor.current().encoding = c.utilEncoding;
         const int lockedIndex = editor.addDocument(locked, "package main // unsaved edit\n");
         editor.document(lockedIndex).modified = true;
         editor.document(lockedIndex).saveFails = true;
@@ -260,9 +266,7 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         StandInEditor editor;
-        ASSERT_TRUE(editor.load());
-        editor.setInfo();
-        editor.ready();
+        ASSERT_TRUE(editor.start());
         const auto lines = [&](const std::string& text) {
             std::string result;
             for (char ch : text) result += ch == '\n' && c.crlf ? std::string("\r\n") : std::string(1, ch);

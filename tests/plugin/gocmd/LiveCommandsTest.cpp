@@ -42,6 +42,16 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
+// Each process has ended, or does within a second.
+void expectEnded(const std::vector<DWORD>& pids) {
+    for (DWORD pid : pids) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        if (process == nullptr) continue;  // gone already
+        EXPECT_EQ(WaitForSingleObject(process, 1000), WAIT_OBJECT_0) << "process " << pid << " still runs";
+        CloseHandle(process);
+    }
+}
+
 class LiveCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,12 +142,7 @@ TEST_F(LiveCommandsTest, ARunThatGoesOnIsStoppedWithAllItStarted) {
         EXPECT_EQ(findRunningWindow(), nullptr) << "the window went with the command";
         const std::vector<DWORD> pids = fakePids();
         ASSERT_EQ(pids.size(), 2u) << "the command and the program it started";
-        for (DWORD pid : pids) {
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-            if (process == nullptr) continue;  // gone already
-            EXPECT_EQ(WaitForSingleObject(process, 1000), WAIT_OBJECT_0) << "process " << pid << " still runs";
-            CloseHandle(process);
-        }
+        expectEnded(pids);
         EXPECT_EQ(editor.outputText(), shownCommandLine + L"\r\nserving on :8080\r\n\r\nstopped by the user\r\n");
         EXPECT_TRUE(editor.outputShown());
         EXPECT_TRUE(IsWindowEnabled(editor.mainWindow)) << "the editor is usable again";
@@ -263,9 +268,7 @@ TEST_F(LiveCommandsTest, TheEditorClosingEndsTheCommandAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         StandInEditor editor;
-        ASSERT_TRUE(editor.load());
-        editor.setInfo();
-        editor.ready();
+        ASSERT_TRUE(editor.start());
         editor.addDocument(mainGo, "package main\n");
         DeleteFileW(pidPath.c_str());
         env.set(L"KELTO_FAKE_GRANDCHILD_MS", L"20000");
@@ -297,12 +300,7 @@ TEST_F(LiveCommandsTest, TheEditorClosingEndsTheCommandAtOnce) {
         EXPECT_EQ(findRunningWindow(), nullptr);
         const std::vector<DWORD> pids = fakePids();
         ASSERT_EQ(pids.size(), 2u) << "the command and the program it started";
-        for (DWORD pid : pids) {
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-            if (process == nullptr) continue;  // gone already
-            EXPECT_EQ(WaitForSingleObject(process, 1000), WAIT_OBJECT_0) << "process " << pid << " still runs";
-            CloseHandle(process);
-        }
+        expectEnded(pids);
         EXPECT_EQ(closesWhenReturned, c.closesDuringTheWait ? 1 : 0);
         MSG quit;
         EXPECT_EQ(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, c.quitLeft);
