@@ -21,6 +21,7 @@ add_link_options(-fsanitize=address,undefined)
 # call-tip scan, the word prefix, the caret-line size and the list text.
 set(kelto_pure_sources
   src/text/Text.cpp
+  src/text/LineDiff.cpp
   src/output/LineEnds.cpp
   src/output/OutputBound.cpp
   src/output/SourceLocation.cpp
@@ -82,7 +83,7 @@ kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
-kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
+kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/text/LineDiffTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs

@@ -1,5 +1,7 @@
 #include "host/NppHost.h"
 
+#include "text/LineDiff.h"
+
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -221,6 +223,15 @@ DocumentsUpdate NppHost::updateChangedDocuments(const OpenFilesSnapshot& before)
     return update;
 }
 
+std::string NppHost::currentViewText() const {
+    const LRESULT length = sendToCurrentView(SCI_GETLENGTH);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = sendToCurrentView(SCI_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, length)));
+    return text;
+}
+
 bool NppHost::updateCurrentDocument(const std::wstring& path, const std::string& fileBytes, DocumentKept& why) const {
     // A document whose save failed holds edits the file does not have: they stay.
     if (sendToCurrentView(SCI_GETMODIFY) != 0) {
@@ -232,7 +243,7 @@ bool NppHost::updateCurrentDocument(const std::wstring& path, const std::string&
         why = DocumentKept::kNotUpdatable;
         return false;
     }
-    // One undo step that keeps the unchanged start and end, so that the caret, the first visible
+    // One undo step that replaces only what changed, so that the caret, the first visible
     // line and the history before it stay; a reload would ask, and empty the history. Where the
     // new text's lines end in LF only, the document's line ends and mode become LF first (the
     // editor's own command, inside the same step), so that lines typed afterwards match and only
@@ -240,8 +251,15 @@ bool NppHost::updateCurrentDocument(const std::wstring& path, const std::string&
     sendToCurrentView(SCI_BEGINUNDOACTION);
     const bool lfText = text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
     if (lfText && sendToCurrentView(SCI_GETEOLMODE) != SC_EOL_LF) sendToHost(NPPM_MENUCOMMAND, 0, IDM_FORMAT_TOUNIX);
-    sendToCurrentView(SCI_SETTARGETRANGE, 0, sendToCurrentView(SCI_GETLENGTH));
-    sendToCurrentView(SCI_REPLACETARGETMINIMAL, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.c_str()));
+    // Each changed run of lines is replaced by itself, the last first, so that a caret or a view
+    // between two changes stays on its text too.
+    const std::string viewText = currentViewText();
+    const std::vector<ChangedRun> runs = changedRuns(viewText, text);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const std::string piece = text.substr(run->newStart, run->newEnd - run->newStart);
+        sendToCurrentView(SCI_SETTARGETRANGE, static_cast<WPARAM>(run->oldStart), static_cast<LPARAM>(run->oldEnd));
+        sendToCurrentView(SCI_REPLACETARGETMINIMAL, static_cast<WPARAM>(piece.size()), reinterpret_cast<LPARAM>(piece.c_str()));
+    }
     sendToCurrentView(SCI_ENDUNDOACTION);
     // The text may have been the file's already: an unmodified document would not be written.
     if (sendToCurrentView(SCI_GETMODIFY) == 0) sendToHost(NPPM_MAKECURRENTBUFFERDIRTY);

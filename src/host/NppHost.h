@@ -79,6 +79,7 @@ public:
     const NppData& data() const { return data_; }
 
 private:
+    std::string currentViewText() const;
     // False, with the reason, when the current document keeps its text.
     bool updateCurrentDocument(const std::wstring& path, const std::string& fileBytes, DocumentKept& why) const;
     NppData data_;

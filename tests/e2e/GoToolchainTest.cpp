@@ -54,8 +54,7 @@ TEST_P(GoToolchainTest, FmtRewritesTheFileAndBringsWhatItChangedUpToDate) {
     EXPECT_NE(after.find("func Shout(s string) string {\n\treturn fmt.Sprintf(\"%s!\", strings.ToUpper(s))\n}"),
               std::string::npos) << after;
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    const auto replaced = editor.messages(SCI_REPLACETARGETMINIMAL);
-    ASSERT_EQ(replaced.size(), 1u) << "main.go was already formatted: it is left alone";
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1) << "main.go was already formatted: it is left alone";
     EXPECT_EQ(editor.document(1).text, after) << "the editor holds what is on disk now";
     EXPECT_EQ(editor.document(1).undoHistory.size(), 1u) << "one undo step";
     EXPECT_TRUE(editor.document(0).undoHistory.empty());

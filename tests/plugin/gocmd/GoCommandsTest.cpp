@@ -256,7 +256,8 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
         {"a background tab, CR LF", true, false, 0, false},
         {"the second view, with a mark", false, true, 1, false},
     };
-    const std::string formatted = "package main\n\nfunc a() {}\n\nfunc main() {\n\tprintln(1)\n}\n";
+    // go fmt changes a line before the caret and the view, and one after them.
+    const std::string formatted = "package main\n\nfunc a() {}\n\nfunc main() {\n\tprintln(1)\n}\n\nfunc b() {}\n";
     const std::wstring formattedFile = root + L"\\formatted.go";
     const std::wstring file = packageDir + L"\\work.go";
     const std::string bom = "\xEF\xBB\xBF";
@@ -272,7 +273,7 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
             for (char ch : text) result += ch == '\n' && c.crlf ? std::string("\r\n") : std::string(1, ch);
             return result;
         };
-        const std::string saved = lines("package main\n\nfunc  a()  {}\n\nfunc main() {\n\tprintln(1)\n}\n");
+        const std::string saved = lines("package main\n\nfunc  a()  {}\n\nfunc main() {\n\tprintln(1)\n}\n\nfunc  b() {}\n");
         ASSERT_TRUE(writeFileBytes(formattedFile, (c.mark ? bom : "") + formatted));
         ASSERT_TRUE(writeFileBytes(file, (c.mark ? bom : "") + lines("package main\n")));
         writeFileBytes(mainGo, "package main\n");
