@@ -22,6 +22,7 @@ add_link_options(-fsanitize=address,undefined)
 set(kelto_pure_sources
   src/text/Text.cpp
   src/text/FolderPaths.cpp
+  src/text/LineDiff.cpp
   src/output/LineEnds.cpp
   src/output/OutputBound.cpp
   src/output/SourceLocation.cpp
@@ -93,7 +94,7 @@ kelto_native_test(native_lsp_features
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
-kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
+kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/text/LineDiffTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
 
 # kelto_fuzz_target(name source): fuzz_<name>, with its seeds in fuzz/corpus/<name>/ and the inputs
@@ -118,6 +119,7 @@ kelto_fuzz_target(gocode_answer GocodeAnswerFuzz.cpp)
 kelto_fuzz_target(call_tip CallTipFuzz.cpp)
 kelto_fuzz_target(word_prefix WordPrefixFuzz.cpp)
 kelto_fuzz_target(line_ends LineEndsFuzz.cpp)
+kelto_fuzz_target(line_diff LineDiffFuzz.cpp)
 kelto_fuzz_target(go_command GoCommandFuzz.cpp)
 kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
 kelto_fuzz_target(command_target CommandTargetFuzz.cpp)

@@ -52,7 +52,11 @@ void runMenuCommand(StandInEditor& editor, int index, const std::wstring& docume
     say(L"> " + std::wstring(items[index].name) + L"  on  " + document);
     editor.runCommand(index);
     showOutputWindow(editor);
-    for (const LoggedMessage& m : editor.messages(NPPM_RELOADFILE)) say(L"  editor asked to reload: " + m.text);
+    for (const LoggedMessage& m : editor.messages(SCI_REPLACETARGETMINIMAL)) {
+        say(L"  a document was brought up to date with its file, through the " +
+            std::wstring(m.target == editor.secondView ? L"second" : L"main") + L" view");
+    }
+    for (const std::wstring& path : editor.reloadQuestions) say(L"  the editor asked to reload: " + path);
 }
 
 }  // namespace

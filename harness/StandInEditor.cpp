@@ -17,6 +17,9 @@ constexpr int kOutputEditId = 2501;
 
 // The editor's unbounded "copy every open file's name" message, which the plugin must not use.
 constexpr UINT kGetOpenFileNames = 2032;
+// What the editor posts itself when the application is activated again: check the open files.
+constexpr UINT kCheckFilesPosted = WM_APP + 0x3A1;
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 bool isActionMessage(UINT message) {
     switch (message) {
@@ -27,6 +30,9 @@ bool isActionMessage(UINT message) {
     case SCI_CALLTIPSETHLT:
     case NPPM_ALLOCATEINDICATOR: case SCI_INDICATORFILLRANGE: case SCI_INDICATORCLEARRANGE:
     case NPPM_SETSTATUSBAR: case SCI_EOLANNOTATIONSETTEXT: case SCI_EOLANNOTATIONCLEARALL:
+    case NPPM_MAKECURRENTBUFFERDIRTY: case NPPM_MENUCOMMAND: case SCI_BEGINUNDOACTION: case SCI_ENDUNDOACTION:
+    case SCI_SETTARGETRANGE: case SCI_REPLACETARGET: case SCI_REPLACETARGETMINIMAL: case SCI_SETFIRSTVISIBLELINE:
+    case SCI_UNDO:
         return true;
     default:
         return false;
@@ -54,7 +60,46 @@ void copyText(wchar_t* buffer, size_t units, const std::wstring& text) {
     buffer[n] = L'\0';
 }
 
+// A position after a change of the text moves with the text; one inside removed bytes goes to their
+// start; one before the change, or at its start, stays.
+size_t movedPosition(size_t position, size_t start, size_t removed, size_t inserted) {
+    if (position <= start) return position;
+    if (position < start + removed) return start;
+    return position - removed + inserted;
+}
+
+size_t lineStart(const std::string& text, intptr_t line) {
+    size_t start = 0;
+    for (intptr_t i = 0; i < line; ++i) {
+        const size_t newline = text.find('\n', start);
+        if (newline == std::string::npos) break;
+        start = newline + 1;
+    }
+    return start;
+}
+
+intptr_t lineOf(const std::string& text, size_t position) {
+    position = std::min(position, text.size());
+    return static_cast<intptr_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+}
+
 }  // namespace
+
+uint64_t fileWriteTime(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool setFileWriteTime(const std::wstring& path, uint64_t time) {
+    const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME written = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+    const bool set = SetFileTime(file, nullptr, nullptr, &written) != FALSE;
+    CloseHandle(file);
+    return set;
+}
 
 StandInEditor::StandInEditor() {
     registerClasses();
@@ -98,6 +143,8 @@ int StandInEditor::addDocument(const std::wstring& path, const std::string& text
     document.view = view;
     document.bufferId = static_cast<LRESULT>(0x1000 + documents_.size() * 0x10);
     document.diskBytes = readFileBytes(path);
+    document.recordedWriteTime = fileWriteTime(path);
+    document.eolMode = text.find("\r\n") != std::string::npos ? SC_EOL_CRLF : SC_EOL_LF;
     document.caret = caret < 0 ? static_cast<intptr_t>(text.size()) : caret;
     documents_.push_back(document);
     current_ = static_cast<int>(documents_.size()) - 1;
@@ -123,8 +170,10 @@ int StandInEditor::findDocument(const std::wstring& path) const {
 void StandInEditor::saveDocument(StandInDocument& document) {
     if (document.untitled || !document.modified) return;  // a never-saved tab would ask for a name
     if (document.saveFails) return;                       // read-only or locked: it stays modified
-    writeFileBytes(document.path, document.text);
-    document.diskBytes = document.text;
+    const std::string bytes = (document.encoding == 1 ? std::string(kUtf8Mark) : std::string()) + document.text;
+    writeFileBytes(document.path, bytes);
+    document.diskBytes = bytes;
+    document.recordedWriteTime = fileWriteTime(document.path);
     document.modified = false;
 }
 
@@ -139,7 +188,56 @@ void StandInEditor::askReloadIfChanged(const StandInDocument& document) {
     if (document.untitled) return;
     const DWORD attributes = GetFileAttributesW(document.path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    if (readFileBytes(document.path) != document.diskBytes) reloadQuestions.push_back(document.path);
+    // Only the last-write time is compared with the record, as the editor does.
+    if (fileWriteTime(document.path) > document.recordedWriteTime) reloadQuestions.push_back(document.path);
+}
+
+void StandInEditor::activateApp() { SendMessageW(mainWindow, WM_ACTIVATEAPP, TRUE, 0); }
+
+void StandInEditor::closeRequested() {
+    ++closeRequests;
+    if (module_ != nullptr) shutdown();
+    DestroyWindow(mainWindow);  // the views with it; WM_DESTROY posts WM_QUIT
+}
+
+void StandInEditor::change(size_t position, size_t removeLength, const std::string& insert) {
+    StandInDocument& document = current();
+    position = std::min(position, document.text.size());
+    removeLength = std::min(removeLength, document.text.size() - position);
+    if (removeLength == 0 && insert.empty()) return;
+    if (undoActionDepth_ == 0 || !undoActionHasStep_) {
+        document.undoHistory.push_back(document.text);
+        undoActionHasStep_ = undoActionDepth_ > 0;
+    }
+    const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
+    const size_t topStart = lineStart(document.text, document.firstVisibleLine);
+    if (removeLength > 0) {
+        document.text.erase(position, removeLength);
+        deleteIndicatorSpace(document, position, removeLength);
+    }
+    document.text.insert(position, insert);
+    if (!insert.empty()) insertIndicatorSpace(document, position, insert.size());
+    document.caret = static_cast<intptr_t>(movedPosition(caret, position, removeLength, insert.size()));
+    document.firstVisibleLine = lineOf(document.text, movedPosition(topStart, position, removeLength, insert.size()));
+    document.modified = true;
+    if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength);
+    if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size());
+}
+
+void StandInEditor::toUnixLineEnds() {
+    // As the editor's own command: every CR LF and lone CR becomes LF, the mode LF; one step.
+    StandInDocument& document = current();
+    const int depth = undoActionDepth_;
+    undoActionDepth_ = depth + 1;
+    if (depth == 0) undoActionHasStep_ = false;
+    for (size_t at = document.text.size(); at-- > 0;) {
+        if (document.text[at] != '\r') continue;
+        const bool pair = at + 1 < document.text.size() && document.text[at + 1] == '\n';
+        change(at, 1, pair ? std::string() : std::string("\n"));
+    }
+    undoActionDepth_ = depth;
+    if (document.eolMode != SC_EOL_LF) document.modified = true;
+    document.eolMode = SC_EOL_LF;
 }
 
 int StandInEditor::count(UINT message) const {
@@ -173,12 +271,15 @@ std::wstring StandInEditor::outputText() const {
 LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (editor != nullptr && message >= WM_USER) return editor->onHostMessage(message, wParam, lParam);
-    if (editor != nullptr && message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
-        // Active again, the editor looks at every open file on disk and asks "Reload?" for each
-        // one that changed since it was loaded.
-        ++editor->activations;
-        for (const StandInDocument& document : editor->documents_) editor->askReloadIfChanged(document);
+    // One of its own windows active again (a plugin's window closed): no check of the files.
+    if (editor != nullptr && message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) ++editor->activations;
+    // The application active again: the check of the files is posted, and runs from the loop.
+    if (editor != nullptr && message == WM_ACTIVATEAPP && wParam != FALSE) PostMessageW(window, kCheckFilesPosted, 0, 0);
+    if (editor != nullptr && message == WM_CLOSE) {
+        editor->closeRequested();
+        return 0;
     }
+    if (editor != nullptr && message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -199,6 +300,19 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     entry.target = mainWindow;
     LRESULT result = 0;
     switch (message) {
+    case kCheckFilesPosted:
+        // Active again, the editor looks at every open file on disk and asks "Reload?" for each
+        // one that is newer than its record.
+        for (const StandInDocument& document : documents_) askReloadIfChanged(document);
+        break;
+    case NPPM_MAKECURRENTBUFFERDIRTY:
+        if (current_ >= 0) current().modified = true;
+        result = TRUE;
+        break;
+    case NPPM_MENUCOMMAND:
+        if (lParam == IDM_FORMAT_TOUNIX && current_ >= 0) toUnixLineEnds();
+        result = TRUE;
+        break;
     case NPPM_GETEXTPART: {
         std::wstring extension;
         if (current_ >= 0 && !current().untitled) extension = PathFindExtensionW(current().path.c_str());
@@ -323,12 +437,18 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         const int index = findDocument(entry.text);
         if (index >= 0) {
+            // The text is read again, the history emptied; the record of the file's time stays as
+            // it was, and the reload activates the document, which looks at the file and asks.
             StandInDocument& document = documents_[static_cast<size_t>(index)];
-            document.text = readFileBytes(document.path);
-            document.diskBytes = document.text;
+            document.diskBytes = readFileBytes(document.path);
+            document.text = document.diskBytes;
+            if (document.encoding == 1 && document.text.rfind(kUtf8Mark, 0) == 0) document.text.erase(0, 3);
             document.modified = false;
+            document.undoHistory.clear();
             if (document.caret > static_cast<intptr_t>(document.text.size()))
                 document.caret = static_cast<intptr_t>(document.text.size());
+            current_ = index;
+            askReloadIfChanged(document);
         }
         result = index >= 0;
         break;
@@ -494,6 +614,70 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         }
         break;
     }
+    case SCI_GETMODIFY:
+        result = document.modified ? TRUE : FALSE;
+        break;
+    case SCI_GETEOLMODE:
+        result = document.eolMode;
+        break;
+    case SCI_GETFIRSTVISIBLELINE:
+        result = document.firstVisibleLine;
+        break;
+    case SCI_SETFIRSTVISIBLELINE:
+        document.firstVisibleLine = std::clamp(static_cast<intptr_t>(wParam), intptr_t{0}, lineOf(text, text.size()));
+        break;
+    case SCI_BEGINUNDOACTION:
+        if (undoActionDepth_++ == 0) undoActionHasStep_ = false;
+        break;
+    case SCI_ENDUNDOACTION:
+        if (undoActionDepth_ > 0) --undoActionDepth_;
+        break;
+    case SCI_UNDO:
+        if (current_ < 0 || document.undoHistory.empty()) break;
+        document.text = document.undoHistory.back();
+        document.undoHistory.pop_back();
+        document.indicatorBits.clear();
+        document.caret = std::min(document.caret, static_cast<intptr_t>(document.text.size()));
+        document.modified = true;
+        break;
+    case SCI_SETTARGETRANGE:
+        targetStart_ = static_cast<intptr_t>(wParam);
+        targetEnd_ = lParam;
+        break;
+    case SCI_REPLACETARGET:
+    case SCI_REPLACETARGETMINIMAL: {
+        if (current_ < 0 || lParam == 0) break;
+        if ((view == mainView) != (document.view == 0)) {
+            ++misdirectedEdits;
+            break;
+        }
+        const char* bytes = reinterpret_cast<const char*>(lParam);
+        const std::string replacement = static_cast<intptr_t>(wParam) < 0 ? std::string(bytes)
+                                                                          : std::string(bytes, static_cast<size_t>(wParam));
+        const size_t first = std::min(static_cast<size_t>(std::max<intptr_t>(targetStart_, 0)), text.size());
+        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(targetEnd_, 0)), text.size()));
+        size_t keepStart = 0, keepEnd = 0;
+        if (message == SCI_REPLACETARGETMINIMAL) {
+            // The unchanged start and end of the target are kept: only what differs is replaced.
+            const size_t most = std::min(last - first, replacement.size());
+            while (keepStart < most && text[first + keepStart] == replacement[keepStart]) ++keepStart;
+            while (keepEnd < most - keepStart &&
+                   text[last - 1 - keepEnd] == replacement[replacement.size() - 1 - keepEnd]) ++keepEnd;
+        } else {
+            // Removed whole, then inserted: the caret inside goes to the target's start.
+            change(first, last - first, std::string());
+            change(first, 0, replacement);
+            targetEnd_ = static_cast<intptr_t>(first + replacement.size());
+            result = static_cast<LRESULT>(replacement.size());
+            break;
+        }
+        change(first + keepStart, last - first - keepStart - keepEnd,
+               replacement.substr(keepStart, replacement.size() - keepStart - keepEnd));
+        targetStart_ = static_cast<intptr_t>(first);
+        targetEnd_ = static_cast<intptr_t>(first + replacement.size());
+        result = static_cast<LRESULT>(replacement.size());
+        break;
+    }
     case SCI_GETTEXT: {
         // Copies at most wParam - 1 bytes and a NUL; answers the bytes copied.
         if (lParam == 0 || wParam == 0) {
@@ -558,6 +742,13 @@ bool StandInEditor::load(const std::wstring& dllPath) {
     return setInfo_ && getName_ && getFuncsArray_ && beNotified_ && messageProc_ && isUnicode_;
 }
 
+bool StandInEditor::start() {
+    if (!load()) return false;
+    setInfo();
+    ready();
+    return true;
+}
+
 void StandInEditor::setInfo() { setInfo_(NppData{mainWindow, mainView, secondView}); }
 
 std::wstring StandInEditor::name() const { return getName_(); }
@@ -599,6 +790,7 @@ void StandInEditor::type(const std::string& bytes) {
         const bool listWasOpen = autocompletion.active;
         StandInDocument& document = current();
         const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
+        document.undoHistory.push_back(document.text);
         document.text.insert(caret, 1, byte);
         insertIndicatorSpace(document, caret, 1);
         document.caret = static_cast<intptr_t>(caret + 1);
@@ -661,6 +853,7 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
     position = std::min(position, document.text.size());
     removeLength = std::min(removeLength, document.text.size() - position);
     const size_t caret = static_cast<size_t>(std::max<intptr_t>(document.caret, 0));
+    if (removeLength > 0 || !insert.empty()) document.undoHistory.push_back(document.text);
     if (removeLength > 0) {
         document.text.erase(position, removeLength);
         deleteIndicatorSpace(document, position, removeLength);

@@ -28,7 +28,18 @@ struct StandInDocument {
     // End-of-line annotations, as the editing component keeps them with the document: by line.
     std::map<int, std::string> eolAnnotations;  // SCI_EOLANNOTATIONSETTEXT (an empty text removes it)
     std::map<int, int> eolAnnotationStyles;     // SCI_EOLANNOTATIONSETSTYLE
+    // The file's last-write time as the editor recorded it when it loaded or last saved the
+    // document; a file found newer than this on a switch or an activation makes it ask "Reload?".
+    uint64_t recordedWriteTime = 0;
+    // The text before each undo step, oldest first: an undo action's changes are one step.
+    std::vector<std::string> undoHistory;
+    int eolMode = 2;                // SCI_GETEOLMODE: 0 CRLF, 1 CR, 2 LF (from the text when added)
+    intptr_t firstVisibleLine = 0;  // SCI_GETFIRSTVISIBLELINE; moves with the text as the caret does
 };
+
+// The last-write time of a file as the editor compares it (0 when there is no such file).
+uint64_t fileWriteTime(const std::wstring& path);
+bool setFileWriteTime(const std::wstring& path, uint64_t time);
 
 // A run of bytes [start, end) that carries an indicator.
 struct IndicatorRun {
@@ -129,6 +140,15 @@ public:
     // path); a path of refusePathsFrom units or more (> 0) it refuses: FALSE, nothing copied.
     size_t refusePathsFrom = 0;
     HWND focusedView = nullptr;     // the view that got WM_SETFOCUS last
+    // Edits sent to a view that does not show the current document (the stand-in knows no other
+    // document there): each one would have changed some other text.
+    int misdirectedEdits = 0;
+    // WM_CLOSE reached the main window: the editor shut down as it does (NPPN_SHUTDOWN, its main
+    // window destroyed, WM_QUIT posted).
+    int closeRequests = 0;
+    // The user comes back from another program: WM_ACTIVATEAPP, which posts the editor's check of
+    // its files to its main window; the check runs when a message loop dispatches it.
+    void activateApp();
 
     // The main view's list and tip (see StandInAutocompletion); tests may set the settings to
     // what the editor's own completion leaves.
@@ -137,6 +157,8 @@ public:
 
     // Driving the plugin, in the editor's order.
     bool load(const std::wstring& dllPath = std::wstring());  // default: Kelto.dll beside the program
+    // load, setInfo and NPPN_READY: the plugin as the editor holds it once started.
+    bool start();
     bool loaded() const { return module_ != nullptr; }
     void setInfo();
     std::wstring name() const;
@@ -211,6 +233,16 @@ private:
     void saveDocument(StandInDocument& document);
     const StandInDocument* findBuffer(LRESULT bufferId) const;
     void askReloadIfChanged(const StandInDocument& document);
+    // Replaces bytes of the current document as one change of the editing component: positions
+    // after the change move with the text, one before it stays; an undo step unless inside an
+    // undo action that has one; SCN_MODIFIED is reported.
+    void change(size_t position, size_t removeLength, const std::string& insert);
+    void toUnixLineEnds();
+    void closeRequested();
+    intptr_t targetStart_ = 0;
+    intptr_t targetEnd_ = 0;
+    int undoActionDepth_ = 0;
+    bool undoActionHasStep_ = false;
     int findDocument(const std::wstring& path) const;
     void notifyModified(int type, size_t position, size_t length);
     static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);

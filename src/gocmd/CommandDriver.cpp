@@ -33,6 +33,8 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     const ULONGLONG started = GetTickCount64();
     command.execute(&wait);  // what it ran into shows in the texts; the result code is not shown
     const ULONGLONG elapsed = GetTickCount64() - started;
+    // The editor is closing: its windows may be gone, and it asks nothing more of the plugin.
+    if (wait.editorClosing()) return 1;
     if (command.hasStdout()) context.outputWindow.endOutput();
     if (command.hasStderr()) context.outputWindow.appendText(command.stderrText());
     if (command.stderrBytesLeftOut() > 0) {
@@ -40,8 +42,8 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     }
     if (wait.stopped()) context.outputWindow.appendText(L"stopped by the user");
     if (!command.hasStdout() && !command.hasStderr() && !wait.stopped()) context.outputWindow.hideDialog();
-    // go fmt's reload comes before the running window gives the activation back, so the editor,
-    // looking at its files on disk then, finds them current.
+    // go fmt's documents are brought up to date while the running window still holds the editor's
+    // own posted work back, so the editor, looking at its files on disk then, finds them current.
     if (followUp != nullptr) followUp->afterRun(host, command);
     wait.closeWindow();
     host.switchToFile(path);
@@ -49,21 +51,40 @@ int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowU
     return 1;
 }
 
+bool bringRewrittenDocumentsUpToDate(const NppHost& host, const OpenFilesSnapshot& before,
+                                     const GoCommandContext& context) {
+    const DocumentsUpdate update = host.updateChangedDocuments(before);
+    if (!update.complete) return false;
+    for (const auto& [path, why] : update.kept) {
+        const wchar_t* reason = why == DocumentKept::kFileUnreadable ? L": the file could not be read; the document keeps its text"
+                              : why == DocumentKept::kUnsavedChanges
+                                  ? L": the document has changes that could not be saved; it keeps its text"
+                                  : L": the document could not be brought up to date; it keeps its text";
+        context.outputWindow.appendText(path + reason);
+    }
+    if (update.kept.empty()) return true;
+    context.outputWindow.showDialog(context.hostData.mainWindow, context.showOutputCommandIndex);
+    return false;
+}
+
 namespace {
 
 // go fmt: the open files are stamped after the save and before the run; after a run that ended
-// with 0, exactly the documents whose files go fmt rewrote are reloaded. A document whose save
-// failed, or that lives elsewhere, keeps its text, its modified mark and its undo history.
+// with 0, exactly the documents whose files go fmt rewrote are brought up to date. A document whose
+// save failed, or that lives elsewhere, keeps its text, its modified mark and its undo history.
 class ReloadWhatFmtChanged : public RunFollowUp {
 public:
+    explicit ReloadWhatFmtChanged(const GoCommandContext& context) : context_(context) {}
     void beforeRun(const NppHost& host) override { before_ = host.snapshotOpenFiles(); }
     void afterRun(const NppHost& host, const goCommand& command) override {
         if (command.exitCode() != 0) return;
-        reloaded_ = host.reloadChangedFiles(before_);
+        reloaded_ = bringRewrittenDocumentsUpToDate(host, before_, context_);
     }
+    // Every document whose file go fmt rewrote is up to date with it.
     bool reloaded() const { return reloaded_; }
 
 private:
+    const GoCommandContext& context_;
     OpenFilesSnapshot before_;
     bool reloaded_ = false;
 };
@@ -72,7 +93,7 @@ private:
 
 void goFmtCommand(const GoCommandContext& context) {
     goCommand command(L"fmt", L"");
-    ReloadWhatFmtChanged reload;
+    ReloadWhatFmtChanged reload(context);
     if (runGoCommand(command, context, &reload) != 1 || !reload.reloaded()) return;
     context.outputWindow.hideDialog();
 }
@@ -135,7 +156,7 @@ void goBuildCommand(const GoCommandContext& context) {
 
 void goModTidyCommand(const GoCommandContext& context) {
     goModTidy command;
-    ReloadWhatFmtChanged reload;
+    ReloadWhatFmtChanged reload(context);
     runGoCommand(command, context, &reload);
 }
 

@@ -8,6 +8,7 @@
 
 class CmdDlg;
 class NppHost;
+struct OpenFilesSnapshot;
 
 struct GoCommandContext {
     NppData hostData;
@@ -19,7 +20,8 @@ struct GoCommandContext {
 };
 
 // What a command does after its run and before the editor switches back to the document; go fmt
-// reloads there what it changed, so that the editor, finding its files current, asks nothing.
+// brings there the documents whose files it rewrote up to date, so that the editor, finding its
+// files current, asks nothing. Not called when the editor is closing.
 class RunFollowUp {
 public:
     virtual ~RunFollowUp() = default;
@@ -29,6 +31,13 @@ public:
 
 // Saves, shows the output window, runs the command and shows what it printed; 1 when it ran.
 int runGoCommand(goCommand& command, const GoCommandContext& context, RunFollowUp* followUp = nullptr);
+
+// A follow-up's part for a command that rewrites files: brings each open document of the snapshot
+// (taken after the save, before the run) whose file changed up to date with it
+// (NppHost::updateChangedDocuments) and names in the output window, shown then, each one that keeps
+// its text. True when every document could be named and none keeps its text.
+bool bringRewrittenDocumentsUpToDate(const NppHost& host, const OpenFilesSnapshot& before,
+                                     const GoCommandContext& context);
 
 void goFmtCommand(const GoCommandContext& context);
 void goTestCommand(const GoCommandContext& context);

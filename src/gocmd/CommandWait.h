@@ -2,8 +2,11 @@
 // The wait of a go command on the editor's thread. The editor keeps painting and answering what
 // other threads and processes send it while the command runs; standard output is shown as it
 // arrives; after half a second the "go command running" window offers Stop, which ends the child
-// and everything it started. Input reaches nothing of the editor meanwhile: before the window
-// shows it stays queued, and the window then disables the editor's main window.
+// and everything it started. Only the plugin's own windows (the running window, the output window,
+// its message-only windows) get what is posted to them, and the window's input once it shows; what
+// is posted to the editor's windows (its own checks of its files, input) stays queued until the
+// command and its follow-up are done. The editor closing (WM_CLOSE posted to its main window, a
+// WM_QUIT, its main window gone) ends the run and its whole tree at once.
 
 #include "gocmd/CommandModel.h"
 #include "gocmd/RunningWindow.h"
@@ -11,6 +14,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class CmdDlg;
 
@@ -28,6 +32,8 @@ public:
     void finish(ProcessRunner& runner) override;
 
     bool stopped() const { return stopped_; }
+    // The editor is closing: the run was ended for it, and nothing more is done for the command.
+    bool editorClosing() const { return editorClosing_; }
     bool windowShown() const { return window_.isShown(); }
     // Closes the running window, which gives the activation back to the editor: the caller does
     // first what must be done before the editor looks at its files again.
@@ -36,14 +42,22 @@ public:
 private:
     // Appends what standard output brought since the last time; false when it brought nothing.
     bool takeOutput(ProcessRunner& runner);
-    // Dispatches what waits; with inputToo false only sent, posted and paint messages.
+    // Dispatches what waits for the plugin's own windows (with inputToo false no input), and
+    // paint for any window; what other threads send is answered on the way.
     void dispatchMessages(bool inputToo);
+    // Dispatches one window's queued messages (and its children's); false when a WM_QUIT came.
+    bool dispatchFor(HWND window, UINT peekFlags);
+    bool closeRequested() const;
+    void collectOwnWindows();
 
     HWND mainWindow_;
     CmdDlg& output_;
     std::wstring commandLine_;
     RunningWindow window_;
+    std::vector<HWND> ownWindows_;  // the plugin's windows when the wait began, the output window's too
+    bool windowTried_ = false;      // the running window shows once at most, never again after it went
     bool stopped_ = false;
+    bool editorClosing_ = false;
     bool quit_ = false;  // a WM_QUIT taken from the queue, posted again once the command has ended
     WPARAM quitCode_ = 0;
 };

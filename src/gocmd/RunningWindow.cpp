@@ -12,14 +12,6 @@ constexpr wchar_t kCaption[] = L"go command running";
 constexpr int kWidth = 440, kMargin = 12, kCommandHeight = 48, kTextHeight = 18, kButtonWidth = 88,
               kButtonHeight = 26;
 
-HINSTANCE ownModule() {
-    HMODULE module = nullptr;
-    // The DLL (or the test program) that holds this code: its window class goes with it.
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ownModule), &module);
-    return module;
-}
-
 std::wstring elapsedText(DWORD seconds) {
     wchar_t text[32] = {};
     std::swprintf(text, std::size(text), L"%lu:%02lu", static_cast<unsigned long>(seconds / 60),
@@ -29,9 +21,17 @@ std::wstring elapsedText(DWORD seconds) {
 
 }  // namespace
 
+HINSTANCE goCommandModule() {
+    HMODULE module = nullptr;
+    // The window class goes with the module that holds this code.
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&goCommandModule), &module);
+    return module;
+}
+
 bool RunningWindow::show(HWND owner, const std::wstring& commandLine) {
     if (window_ != nullptr || owner == nullptr) return false;
-    module_ = ownModule();
+    module_ = goCommandModule();
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = windowProc;

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The module (the DLL, or a test program) that holds the go commands' code: its windows carry it.
+HINSTANCE goCommandModule();
+
 class RunningWindow {
 public:
     static constexpr int kCommandLineId = 100;

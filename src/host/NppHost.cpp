@@ -1,5 +1,7 @@
 #include "host/NppHost.h"
 
+#include "text/LineDiff.h"
+
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -31,6 +33,58 @@ uint64_t hashFile(const std::wstring& path) {
     return hash;
 }
 
+bool readWholeFile(const std::wstring& path, std::string& bytes) {
+    bytes.clear();
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {};
+    bool read = GetFileSizeEx(file, &size) != FALSE && size.QuadPart < (1ll << 30);
+    try {
+        if (read) bytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (...) {
+        read = false;
+    }
+    size_t got = 0;
+    while (read && got < bytes.size()) {
+        DWORD piece = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 20));
+        read = ReadFile(file, &bytes[got], wanted, &piece, nullptr) != FALSE && piece > 0;
+        got += piece;
+    }
+    CloseHandle(file);
+    return read;
+}
+
+bool setLastWriteTime(const std::wstring& path, uint64_t time) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const FILETIME written = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+    const bool set = SetFileTime(file, nullptr, nullptr, &written) != FALSE;
+    CloseHandle(file);
+    return set;
+}
+
+// The text the view holds for a file's bytes, by the document's encoding (NPPM_GETBUFFERENCODING):
+// UTF-8 as it is, less a byte-order mark; ANSI only when it is ASCII, which reads the same. False
+// for what the view would hold converted (UTF-16, ANSI beyond ASCII).
+bool viewTextOfFile(const std::string& bytes, LRESULT encoding, std::string& text) {
+    static const std::string kMark = "\xEF\xBB\xBF";
+    switch (encoding) {
+    case 1: case 4: case 5:
+        text = bytes.compare(0, kMark.size(), kMark) == 0 ? bytes.substr(kMark.size()) : bytes;
+        return true;
+    case 0:
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return false;
+        text = bytes;
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 FileStamp stampFile(const std::wstring& path) {
@@ -53,6 +107,11 @@ LRESULT NppHost::sendToHost(UINT message, WPARAM wParam, LPARAM lParam) const {
 
 LRESULT NppHost::sendToMainView(UINT message, WPARAM wParam, LPARAM lParam) const {
     return SendMessageW(data_.mainView, message, wParam, lParam);
+}
+
+LRESULT NppHost::sendToCurrentView(UINT message, WPARAM wParam, LPARAM lParam) const {
+    const HWND view = sendToHost(NPPM_GETCURRENTVIEW) == SUB_VIEW ? data_.secondView : data_.mainView;
+    return SendMessageW(view, message, wParam, lParam);
 }
 
 bool NppHost::isGoFile() const {
@@ -134,12 +193,93 @@ OpenFilesSnapshot NppHost::snapshotOpenFiles() const {
     return snapshot;
 }
 
-bool NppHost::reloadChangedFiles(const OpenFilesSnapshot& before) const {
-    if (!before.complete) return false;
-    for (const auto& [path, stamp] : before.files) {
-        if (stampFile(path) == stamp) continue;  // untouched: its text, modified mark and undo stay
-        sendToHost(NPPM_RELOADFILE, 0, reinterpret_cast<LPARAM>(path.c_str()));
+DocumentsUpdate NppHost::updateChangedDocuments(const OpenFilesSnapshot& before) const {
+    DocumentsUpdate update;
+    if (!before.complete) return update;
+    update.complete = true;
+    std::vector<const std::pair<std::wstring, FileStamp>*> changed;
+    for (const auto& entry : before.files) {
+        if (stampFile(entry.first) != entry.second) changed.push_back(&entry);  // untouched ones stay as they are
     }
+    if (changed.empty()) return update;
+    const std::wstring current = currentFilePath();
+    // The current document first: it needs no switch.
+    std::stable_partition(changed.begin(), changed.end(), [&](const auto* entry) { return entry->first == current; });
+    bool switched = false;
+    for (const auto* entry : changed) {
+        const std::wstring& path = entry->first;
+        std::string bytes;
+        if (!readWholeFile(path, bytes)) {
+            update.kept.emplace_back(path, DocumentKept::kFileUnreadable);
+            continue;
+        }
+        if (path != current) {
+            // Another document is edited only once it is shown, and the switch looks at its file:
+            // the time noted before the run, which is the editor's record, keeps it from asking.
+            // The save that follows gives the file its new time and renews the record.
+            if (!setLastWriteTime(path, entry->second.lastWrite)) {
+                update.kept.emplace_back(path, DocumentKept::kNotUpdatable);
+                continue;
+            }
+            switchToFile(path);
+            switched = true;
+            if (currentFilePath() != path) {
+                update.kept.emplace_back(path, DocumentKept::kNotUpdatable);
+                continue;
+            }
+        }
+        DocumentKept why = DocumentKept::kNotUpdatable;
+        if (updateCurrentDocument(path, bytes, why)) {
+            update.updated.push_back(path);
+        } else {
+            update.kept.emplace_back(path, why);
+        }
+    }
+    if (switched && !current.empty()) switchToFile(current);
+    return update;
+}
+
+std::string NppHost::currentViewText() const {
+    const LRESULT length = sendToCurrentView(SCI_GETLENGTH);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = sendToCurrentView(SCI_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, length)));
+    return text;
+}
+
+bool NppHost::updateCurrentDocument(const std::wstring& path, const std::string& fileBytes, DocumentKept& why) const {
+    // A document whose save failed holds edits the file does not have: they stay.
+    if (sendToCurrentView(SCI_GETMODIFY) != 0) {
+        why = DocumentKept::kUnsavedChanges;
+        return false;
+    }
+    std::string text;
+    if (!viewTextOfFile(fileBytes, currentEncoding(), text)) {
+        why = DocumentKept::kNotUpdatable;
+        return false;
+    }
+    // One undo step that replaces only what changed, so that the caret, the first visible
+    // line and the history before it stay; a reload would ask, and empty the history. Where the
+    // new text's lines end in LF only, the document's line ends and mode become LF first (the
+    // editor's own command, inside the same step), so that lines typed afterwards match and only
+    // what the file changed is replaced.
+    sendToCurrentView(SCI_BEGINUNDOACTION);
+    const bool lfText = text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
+    if (lfText && sendToCurrentView(SCI_GETEOLMODE) != SC_EOL_LF) sendToHost(NPPM_MENUCOMMAND, 0, IDM_FORMAT_TOUNIX);
+    // Each changed run of lines is replaced by itself, the last first, so that a caret or a view
+    // between two changes stays on its text too.
+    const std::string viewText = currentViewText();
+    const std::vector<ChangedRun> runs = changedRuns(viewText, text);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const std::string piece = text.substr(run->newStart, run->newEnd - run->newStart);
+        sendToCurrentView(SCI_SETTARGETRANGE, static_cast<WPARAM>(run->oldStart), static_cast<LPARAM>(run->oldEnd));
+        sendToCurrentView(SCI_REPLACETARGETMINIMAL, static_cast<WPARAM>(piece.size()), reinterpret_cast<LPARAM>(piece.c_str()));
+    }
+    sendToCurrentView(SCI_ENDUNDOACTION);
+    // The text may have been the file's already: an unmodified document would not be written.
+    if (sendToCurrentView(SCI_GETMODIFY) == 0) sendToHost(NPPM_MAKECURRENTBUFFERDIRTY);
+    sendToHost(NPPM_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str()));
     return true;
 }
 

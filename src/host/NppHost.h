@@ -27,6 +27,23 @@ struct OpenFilesSnapshot {
     std::vector<std::pair<std::wstring, FileStamp>> files;
 };
 
+// Why a document whose file changed was left with its text.
+enum class DocumentKept {
+    kFileUnreadable,   // the file could not be read
+    kUnsavedChanges,   // the document has changes of its own that its save could not write
+    kNotUpdatable,     // its encoding, or the editor, did not let it be brought up to date
+};
+
+// What bringing the changed documents up to date did. Each one brought up to date shows its file's
+// text as one undo step (the history before it kept), its caret and first visible line on the
+// same text, its line-end mode LF when the new text's are, and is saved, which renews the editor's
+// record of the file's time.
+struct DocumentsUpdate {
+    bool complete = false;  // false: the snapshot did not name every document, and nothing was done
+    std::vector<std::wstring> updated;
+    std::vector<std::pair<std::wstring, DocumentKept>> kept;
+};
+
 class NppHost {
 public:
     explicit NppHost(const NppData& data) : data_(data) {}
@@ -34,6 +51,8 @@ public:
     LRESULT sendToHost(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     // Every editing-view message goes to the main view; the second view is never addressed.
     LRESULT sendToMainView(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // Only where a document is edited through the view that shows it: the view of the current document.
+    LRESULT sendToCurrentView(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
     bool isGoFile() const;
     // The current document's full path; empty when the editor gives none or one that does not fit.
@@ -45,9 +64,10 @@ public:
     // and nothing is asked of the user.
     void saveAllFiles() const;
     OpenFilesSnapshot snapshotOpenFiles() const;
-    // Reloads, silently, each document of the snapshot whose file changed on disk since; false when
-    // the snapshot could not name every document (nothing is reloaded then).
-    bool reloadChangedFiles(const OpenFilesSnapshot& before) const;
+    // Brings each document of the snapshot whose file changed on disk since up to date with the
+    // file, so that the editor, finding its record of the file current, asks nothing: see
+    // DocumentsUpdate. Ends on the document that was current.
+    DocumentsUpdate updateChangedDocuments(const OpenFilesSnapshot& before) const;
     void switchToFile(const std::wstring& path) const;
     bool settingsFilePath(std::wstring& path) const;
     // NPPM_GETBUFFERENCODING of the current document; -1 when the editor does not say.
@@ -68,5 +88,8 @@ public:
     const NppData& data() const { return data_; }
 
 private:
+    std::string currentViewText() const;
+    // False, with the reason, when the current document keeps its text.
+    bool updateCurrentDocument(const std::wstring& path, const std::string& fileBytes, DocumentKept& why) const;
     NppData data_;
 };

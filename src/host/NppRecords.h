@@ -199,3 +199,20 @@ constexpr UINT SCI_EOLANNOTATIONCLEARALL = 2744;
 constexpr UINT SCI_EOLANNOTATIONSETVISIBLE = 2745;
 constexpr UINT SCI_EOLANNOTATIONSETSTYLEOFFSET = 2747;
 constexpr WPARAM EOLANNOTATION_STANDARD = 1;
+
+// Bringing a document up to date with its file through its view, as the editor's own edits do.
+constexpr UINT NPPM_MAKECURRENTBUFFERDIRTY = 2068;
+constexpr UINT NPPM_MENUCOMMAND = 2072;
+constexpr LPARAM IDM_FORMAT_TOUNIX = 45002;  // the current document's line ends and mode become LF
+constexpr UINT SCI_GETEOLMODE = 2030;
+constexpr UINT SCI_BEGINUNDOACTION = 2078;
+constexpr UINT SCI_ENDUNDOACTION = 2079;
+constexpr UINT SCI_GETFIRSTVISIBLELINE = 2152;
+constexpr UINT SCI_GETMODIFY = 2159;
+constexpr UINT SCI_UNDO = 2176;
+constexpr UINT SCI_REPLACETARGET = 2194;
+constexpr UINT SCI_SETFIRSTVISIBLELINE = 2613;
+constexpr UINT SCI_SETTARGETRANGE = 2686;
+constexpr UINT SCI_REPLACETARGETMINIMAL = 2779;
+constexpr int SC_EOL_CRLF = 0;
+constexpr int SC_EOL_LF = 2;

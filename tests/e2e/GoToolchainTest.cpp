@@ -41,7 +41,7 @@ protected:
     std::wstring gopath, example;
 };
 
-TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsWhatItChanged) {
+TEST_P(GoToolchainTest, FmtRewritesTheFileAndBringsWhatItChangedUpToDate) {
     const std::wstring messy = example + L"\\messy\\messy.go";
     const std::wstring hello = example + L"\\hello\\main.go";
     const std::string before = readFileBytes(messy);
@@ -53,10 +53,14 @@ TEST_P(GoToolchainTest, FmtRewritesTheFileAndReloadsWhatItChanged) {
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("func Shout(s string) string {\n\treturn fmt.Sprintf(\"%s!\", strings.ToUpper(s))\n}"),
               std::string::npos) << after;
-    const auto reloads = editor.messages(NPPM_RELOADFILE);
-    ASSERT_EQ(reloads.size(), 1u) << "main.go was already formatted: it keeps its undo history";
-    EXPECT_EQ(reloads[0].text, messy);
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1) << "main.go was already formatted: it is left alone";
     EXPECT_EQ(editor.document(1).text, after) << "the editor holds what is on disk now";
+    EXPECT_EQ(editor.document(1).undoHistory.size(), 1u) << "one undo step";
+    EXPECT_TRUE(editor.document(0).undoHistory.empty());
+    EXPECT_EQ(editor.document(1).recordedWriteTime, fileWriteTime(messy)) << "saved: the editor's record is current";
+    editor.activateApp();
+    StandInEditor::pumpMessages();
     EXPECT_TRUE(editor.reloadQuestions.empty());
     EXPECT_FALSE(editor.outputShown());
 }

@@ -72,7 +72,7 @@ protected:
     std::wstring shop;
 };
 
-TEST_P(ModuleProjectTest, FmtFormatsTheSubPackageAndTheEditorReloadsIt) {
+TEST_P(ModuleProjectTest, FmtFormatsTheSubPackageAndItsDocumentFollows) {
     const std::wstring price = shop + L"\\price\\price.go";
     const std::string before = readFileBytes(price);
     EXPECT_EQ(run(kFmt, price), goExe + L" fmt .");
@@ -80,9 +80,10 @@ TEST_P(ModuleProjectTest, FmtFormatsTheSubPackageAndTheEditorReloadsIt) {
     EXPECT_NE(after, before) << narrow(editor.outputText());
     EXPECT_NE(after.find("func Format(cents int) string {\n\treturn fmt.Sprintf(\"$%d.%02d\", cents/100, cents%100)\n}"),
               std::string::npos) << after;
-    ASSERT_EQ(editor.count(NPPM_RELOADFILE), 1);
-    EXPECT_EQ(editor.messages(NPPM_RELOADFILE)[0].text, price);
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+    EXPECT_EQ(editor.messages(NPPM_SAVEFILE).back().text, price) << "saved after it was brought up to date";
     EXPECT_EQ(editor.current().text, after) << "the editor holds what is on disk now";
+    EXPECT_TRUE(editor.reloadQuestions.empty());
     EXPECT_EQ(variable(L"GOPATH"), L"<unset>") << "a module file never sets the editor's GOPATH";
 }
 

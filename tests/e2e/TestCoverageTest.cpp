@@ -1,6 +1,6 @@
 // The DLL with the real go.exe (tools/build-go-windows.sh): go test function runs the test (and
 // the subtest) at the caret alone, go test coverage marks the branch the tests did not reach, and
-// go mod tidy adds a requirement from a module cache the test prepares, the open go.mod reloaded.
+// go mod tidy adds a requirement from a module cache the test prepares, the open go.mod brought up to date.
 // Each test prints the command lines it ran.
 #include "BuiltGoToolchain.h"
 #include "EnvironmentGuard.h"
@@ -218,9 +218,10 @@ TEST_F(RealGoTestsTest, ModTidyAddsTheMissingRequirementFromTheModuleCache) {
     EXPECT_EQ(run(kModTidy, main), goExe + L" mod tidy");
     const std::string after = readFileBytes(goMod);
     EXPECT_NE(after.find("require example.com/greet v1.0.0"), std::string::npos) << after << narrow(editor.outputText());
-    EXPECT_EQ(editor.document(mod).text, after) << "the open go.mod was reloaded";
-    ASSERT_EQ(editor.count(NPPM_RELOADFILE), 1);
-    EXPECT_EQ(editor.messages(NPPM_RELOADFILE)[0].text, goMod);
+    EXPECT_EQ(editor.document(mod).text, after) << "the open go.mod was brought up to date";
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+    EXPECT_EQ(editor.document(mod).undoHistory.size(), 1u) << "one undo step";
+    EXPECT_TRUE(editor.reloadQuestions.empty()) << "the editor found go.mod current";
     EXPECT_NE(readFileBytes(temp + L"\\app\\go.sum").find("example.com/greet v1.0.0"), std::string::npos);
 }
 

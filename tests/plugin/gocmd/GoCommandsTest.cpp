@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <shlwapi.h>
 
 namespace {
@@ -130,27 +131,41 @@ TEST_F(GoCommandsTest, NoSrcInThePathReportsAndLeavesAnEmptyLine) {
 
 // go fmt's follow-up, over one set of documents: the current file, a second file of the package,
 // a modified file whose save fails, a file in another folder and a never-saved tab. Only what go
-// fmt rewrote is reloaded, before the editor switches back (so it finds its files current and asks
-// nothing), and only after a run that ended with 0; the window is hidden once the reload is done.
-TEST_F(GoCommandsTest, FmtReloadsExactlyWhatItRewrote) {
+// fmt rewrote is brought up to date, through the view, never by a reload (which would leave the
+// editor's record of the file's time as it was), and only after a run that ended with 0; nothing
+// is asked at the switch back nor when the user next comes back to the editor; the window is
+// hidden once every such document is up to date, and names each one that keeps its text.
+TEST_F(GoCommandsTest, FmtBringsExactlyWhatItRewroteUpToDate) {
     struct Case {
         const char* label;
         const wchar_t* rewrite;  // files the fake go fmt rewrites: m main.go, u util.go, l locked.go
+        const wchar_t* remove;   // files it then deletes, the same letters
         const wchar_t* stdoutText;
         const wchar_t* exitCode;
         bool neverRuns;          // go.exe cannot be started
         int namesLimit;          // the editor names only this many documents (-1: all)
-        std::vector<int> reloaded;  // indexes of the documents reloaded, in order
+        std::vector<int> updated;  // indexes of the documents brought up to date
         bool hiddenAtEnd;
-        bool editorAsks;         // main.go changed on disk and was not reloaded: the editor asks
+        bool editorAsks;         // main.go changed on disk and was left so: the editor asks
+        std::vector<std::wstring> named;  // what the window says after the command's own output
+        LRESULT utilEncoding = 4;  // NPPM_GETBUFFERENCODING of util.go
     };
+    const std::wstring util = packageDir + L"\\util.go", locked = packageDir + L"\\locked.go";
     const std::vector<Case> cases = {
-        {"fmt rewrote main.go and util.go", L"mu", nullptr, L"0", false, -1, {0, 1}, true, false},
-        {"fmt printed the files it rewrote", L"m", L"main.go\\n", L"0", false, -1, {0}, true, false},
-        {"fmt rewrote nothing", L"", nullptr, L"0", false, -1, {}, true, false},
-        {"fmt failed", L"m", L"main.go:1:1: expected 'package'\\n", L"2", false, -1, {}, false, true},
-        {"fmt never ran: its command line stays in a hidden window", L"", nullptr, L"0", true, -1, {}, true, false},
-        {"the editor does not name every document", L"m", L"main.go\\n", L"0", false, 1, {}, false, true},
+        {"fmt rewrote main.go and util.go", L"mu", L"", nullptr, L"0", false, -1, {0, 1}, true, false, {}},
+        {"fmt printed the files it rewrote", L"m", L"", L"main.go\\n", L"0", false, -1, {0}, true, false, {}},
+        {"fmt rewrote nothing", L"", L"", nullptr, L"0", false, -1, {}, true, false, {}},
+        {"fmt failed", L"m", L"", L"main.go:1:1: expected 'package'\\n", L"2", false, -1, {}, false, true, {}},
+        {"fmt never ran: its command line stays in a hidden window", L"", L"", nullptr, L"0", true, -1, {}, true, false, {}},
+        {"the editor does not name every document", L"m", L"", L"main.go\\n", L"0", false, 1, {}, false, true, {}},
+        {"fmt rewrote the file whose save failed: its edits stay", L"ml", L"", nullptr, L"0", false, -1, {0}, false, false,
+         {locked + L": the document has changes that could not be saved; it keeps its text"}},
+        {"a rewritten file is gone: its document keeps its text", L"mu", L"u", nullptr, L"0", false, -1, {0}, false, false,
+         {util + L": the file could not be read; the document keeps its text"}},
+        {"a rewritten document the editor holds as UTF-16 keeps its text", L"mu", L"", nullptr, L"0", false, -1, {0}, false,
+         false, {util + L": the document could not be brought up to date; it keeps its text"}, 3},
+        {"a rewritten document the editor holds as ANSI, ASCII only", L"mu", L"", nullptr, L"0", false, -1, {0, 1}, true,
+         false, {}, 0},
     };
     editor.unload();  // each case loads the plugin afresh, so its toolchain is discovered again
     for (const Case& c : cases) {
@@ -161,12 +176,12 @@ TEST_F(GoCommandsTest, FmtReloadsExactlyWhatItRewrote) {
         ASSERT_TRUE(editor.load());
         editor.setInfo();
         editor.ready();
-        const std::wstring util = packageDir + L"\\util.go", locked = packageDir + L"\\locked.go";
         const std::wstring other = root + L"\\other\\notes.txt";
         CreateDirectoryW((root + L"\\other").c_str(), nullptr);
         for (const std::wstring& file : {mainGo, util, locked, other}) writeFileBytes(file, "package main\n");
         const int mainIndex = editor.addDocument(mainGo, "package main\n");
         editor.addDocument(util, "package main\n");
+        editor.current().encoding = c.utilEncoding;
         const int lockedIndex = editor.addDocument(locked, "package main // unsaved edit\n");
         editor.document(lockedIndex).modified = true;
         editor.document(lockedIndex).saveFails = true;
@@ -176,29 +191,39 @@ TEST_F(GoCommandsTest, FmtReloadsExactlyWhatItRewrote) {
         editor.setCurrent(mainIndex);
         editor.bufferIdsLimit = c.namesLimit;
 
-        std::wstring rewrite;
-        for (const wchar_t* f = c.rewrite; *f != 0; ++f) {
-            rewrite += (*f == L'm' ? mainGo : *f == L'u' ? util : locked) + L";";
-        }
-        env.set(L"KELTO_FAKE_REWRITE", rewrite);
+        const auto files = [&](const wchar_t* letters) {
+            std::wstring list;
+            for (const wchar_t* f = letters; *f != 0; ++f) list += (*f == L'm' ? mainGo : *f == L'u' ? util : locked) + L";";
+            return list;
+        };
+        env.set(L"KELTO_FAKE_REWRITE", files(c.rewrite));
+        env.set(L"KELTO_FAKE_DELETE", files(c.remove));
         if (c.stdoutText != nullptr) env.set(L"KELTO_FAKE_STDOUT", c.stdoutText);
         else env.unset(L"KELTO_FAKE_STDOUT");
         env.set(L"KELTO_FAKE_EXIT", c.exitCode);
         editor.runCommand(kFmt);
 
-        std::vector<int> reloaded;
-        for (const LoggedMessage& m : editor.messages(NPPM_RELOADFILE)) {
-            EXPECT_EQ(m.wParam, 0u) << "no alert";
-            for (int i = 0; i < static_cast<int>(editor.documentCount()); ++i)
-                if (editor.document(i).path == m.text) reloaded.push_back(i);
+        EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+        EXPECT_EQ(editor.currentIndex(), mainIndex) << "it ends on the document that was current";
+        for (int i : {0, 1}) {
+            const bool updated = std::find(c.updated.begin(), c.updated.end(), i) != c.updated.end();
+            const StandInDocument& document = editor.document(i);
+            EXPECT_EQ(document.text, updated ? "package main\n// formatted\n" : "package main\n") << i;
+            EXPECT_FALSE(document.modified) << i;
+            if (updated) {
+                EXPECT_EQ(document.undoHistory.size(), 1u) << "one undo step " << i;
+                EXPECT_EQ(document.recordedWriteTime, fileWriteTime(document.path)) << "saved " << i;
+            }
         }
-        EXPECT_EQ(reloaded, c.reloaded);
-        if (!c.reloaded.empty()) {
-            EXPECT_LT(editor.lastIndex(NPPM_RELOADFILE), editor.lastIndex(NPPM_SWITCHTOFILE))
-                << "reloaded before the switch back";
-        }
+        // The user comes back to the editor later: it looks at its files again.
+        editor.activateApp();
+        StandInEditor::pumpMessages();
         EXPECT_EQ(editor.reloadQuestions.empty(), !c.editorAsks) << "the editor found its files current";
         EXPECT_EQ(editor.outputShown(), !c.hiddenAtEnd);
+        std::wstring named;
+        for (const std::wstring& line : c.named) named += line + L"\r\n";
+        const std::wstring shown = editor.outputText();
+        EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), named.size())), named);
         EXPECT_EQ(editor.document(lockedIndex).text, "package main // unsaved edit\n");
         EXPECT_TRUE(editor.document(lockedIndex).modified) << "a failed save keeps its edits and its mark";
         if (c.namesLimit < 0) {
@@ -208,7 +233,85 @@ TEST_F(GoCommandsTest, FmtReloadsExactlyWhatItRewrote) {
         EXPECT_EQ(editor.document(4).text, "unsaved work");
         EXPECT_TRUE(editor.document(4).modified) << "a never-saved tab is left alone";
         EXPECT_EQ(editor.unboundedNameCopies, 0);
+        EXPECT_EQ(editor.misdirectedEdits, 0);
     }
+    env.unset(L"KELTO_FAKE_DELETE");
+}
+
+// A document go fmt rewrote keeps what the user had: the change is one undo step with the history
+// before it kept, the caret and the first visible line stay on the same text, a document with
+// CR LF line ends gets LF ones and the mode to match, a byte-order mark stays in the file and out
+// of the view. Alike for the current document, one in a background tab and one in the second view.
+TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
+    struct Case {
+        const char* label;
+        bool crlf;
+        bool mark;       // UTF-8 with a byte-order mark
+        int view;        // of the rewritten document
+        bool current;    // it is the current document (else main.go is)
+    } const cases[] = {
+        {"current, LF", false, false, 0, true},
+        {"current, CR LF", true, false, 0, true},
+        {"current, UTF-8 with a mark", false, true, 0, true},
+        {"a background tab, CR LF", true, false, 0, false},
+        {"the second view, with a mark", false, true, 1, false},
+    };
+    // go fmt changes a line before the caret and the view, and one after them.
+    const std::string formatted = "package main\n\nfunc a() {}\n\nfunc main() {\n\tprintln(1)\n}\n\nfunc b() {}\n";
+    const std::wstring formattedFile = root + L"\\formatted.go";
+    const std::wstring file = packageDir + L"\\work.go";
+    const std::string bom = "\xEF\xBB\xBF";
+    env.set(L"KELTO_FAKE_REWRITE", file);
+    env.set(L"KELTO_FAKE_REWRITE_WITH", formattedFile);
+    editor.unload();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StandInEditor editor;
+        ASSERT_TRUE(editor.start());
+        const auto lines = [&](const std::string& text) {
+            std::string result;
+            for (char ch : text) result += ch == '\n' && c.crlf ? std::string("\r\n") : std::string(1, ch);
+            return result;
+        };
+        const std::string saved = lines("package main\n\nfunc  a()  {}\n\nfunc main() {\n\tprintln(1)\n}\n\nfunc  b() {}\n");
+        ASSERT_TRUE(writeFileBytes(formattedFile, (c.mark ? bom : "") + formatted));
+        ASSERT_TRUE(writeFileBytes(file, (c.mark ? bom : "") + lines("package main\n")));
+        writeFileBytes(mainGo, "package main\n");
+        const int mainIndex = editor.addDocument(mainGo, "package main\n");
+        const int index = editor.addDocument(file, lines("package main\n"), -1, c.view);
+        editor.document(index).encoding = c.mark ? 1 : 4;
+        // The user's edit, saved before the run: the history holds it.
+        editor.setCurrent(index);
+        editor.edit(editor.current().text.size(), 0, saved.substr(editor.current().text.size()));
+        editor.current().caret = static_cast<intptr_t>(saved.find("\tprintln"));
+        editor.current().firstVisibleLine = 4;
+        const size_t historyBefore = editor.current().undoHistory.size();
+        ASSERT_GT(historyBefore, 0u);
+        if (!c.current) editor.setCurrent(mainIndex);
+        editor.runCommand(kFmt);
+
+        const StandInDocument& document = editor.document(index);
+        EXPECT_EQ(document.text, formatted);
+        EXPECT_EQ(readFileBytes(file), (c.mark ? bom : "") + formatted);
+        EXPECT_FALSE(document.modified);
+        EXPECT_EQ(document.eolMode, SC_EOL_LF);
+        EXPECT_EQ(document.caret, static_cast<intptr_t>(formatted.find("\tprintln"))) << "the caret on the same text";
+        EXPECT_EQ(document.firstVisibleLine, 4) << "the view on the same text";
+        EXPECT_EQ(document.recordedWriteTime, fileWriteTime(file));
+        EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+        EXPECT_EQ(editor.misdirectedEdits, 0) << "edited through the view that shows it";
+        EXPECT_EQ(editor.currentIndex(), c.current ? index : mainIndex);
+        editor.activateApp();
+        StandInEditor::pumpMessages();
+        EXPECT_TRUE(editor.reloadQuestions.empty());
+        EXPECT_FALSE(editor.outputShown());
+        // One Ctrl+Z takes go fmt's change back; the user's edit is still in the history.
+        ASSERT_EQ(document.undoHistory.size(), historyBefore + 1);
+        editor.setCurrent(index);
+        SendMessageW(c.view == 0 ? editor.mainView : editor.secondView, SCI_UNDO, 0, 0);
+        EXPECT_EQ(editor.document(index).text, saved);
+    }
+    env.unset(L"KELTO_FAKE_REWRITE_WITH");
 }
 
 // Saving before a command asks nothing: each open file on disk is saved by its path, never with

@@ -42,6 +42,16 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
+// Each process has ended, or does within a second.
+void expectEnded(const std::vector<DWORD>& pids) {
+    for (DWORD pid : pids) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        if (process == nullptr) continue;  // gone already
+        EXPECT_EQ(WaitForSingleObject(process, 1000), WAIT_OBJECT_0) << "process " << pid << " still runs";
+        CloseHandle(process);
+    }
+}
+
 class LiveCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,12 +142,7 @@ TEST_F(LiveCommandsTest, ARunThatGoesOnIsStoppedWithAllItStarted) {
         EXPECT_EQ(findRunningWindow(), nullptr) << "the window went with the command";
         const std::vector<DWORD> pids = fakePids();
         ASSERT_EQ(pids.size(), 2u) << "the command and the program it started";
-        for (DWORD pid : pids) {
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-            if (process == nullptr) continue;  // gone already
-            EXPECT_EQ(WaitForSingleObject(process, 1000), WAIT_OBJECT_0) << "process " << pid << " still runs";
-            CloseHandle(process);
-        }
+        expectEnded(pids);
         EXPECT_EQ(editor.outputText(), shownCommandLine + L"\r\nserving on :8080\r\n\r\nstopped by the user\r\n");
         EXPECT_EQ(editor.statusFields[STATUSBAR_DOC_TYPE], L"go run: stopped");
         EXPECT_TRUE(editor.outputShown());
@@ -191,9 +196,18 @@ TEST_F(LiveCommandsTest, AShortCommandShowsNoWindow) {
     EXPECT_EQ(readFakeToolLog(logPath).size(), 1u);
 }
 
+// The editor's thread's time on the processor so far, in milliseconds.
+ULONGLONG threadCpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME& t) { return ((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000; };
+    return ms(kernel) + ms(user);
+}
+
 // While a command runs, what the editor's thread dispatches may reach the plugin again (a menu
-// command, a typed "."): nothing starts. go fmt that outlasted the window reloads what it rewrote
-// before the window gives the activation back, so the editor asks nothing.
+// command, a typed "."): nothing starts. The user goes to another program and comes back while go
+// fmt runs: the check of the files the editor posts itself then waits, without the wait spinning
+// on it, until go fmt's document is up to date, and finds it current; nothing is reloaded.
 TEST_F(LiveCommandsTest, NothingStartsAgainAndFmtLeavesNoQuestion) {
     env.set(L"PATH", fixturesDirectory() + L"\\gocodebin");  // a gocode that would log a run
     editor.ready();
@@ -208,24 +222,97 @@ TEST_F(LiveCommandsTest, NothingStartsAgainAndFmtLeavesNoQuestion) {
         editor.runCommand(kComplete);
         editor.charAdded('.');
     };
+    ULONGLONG elapsed = 0, cpu = 0;
     {
         Beside other([&] {
             waitUntil([&] { return findRunningWindow() != nullptr; }, 10000);
             DWORD_PTR answer = 0;
             SendMessageTimeoutW(editor.mainWindow, kReenter, 0, 0, SMTO_BLOCK, 5000, &answer);
+            editor.activateApp();  // sent from this thread, as the system sends it
         });
+        const ULONGLONG started = GetTickCount64(), cpuBefore = threadCpuMs();
         editor.runCommand(kFmt);
+        elapsed = GetTickCount64() - started;
+        cpu = threadCpuMs() - cpuBefore;
     }
     editor.onHostMessageHook = nullptr;
     EXPECT_EQ(reentered, 1);
     const auto runs = readFakeToolLog(logPath);
     ASSERT_EQ(runs.size(), 1u) << "only go fmt ran";
-    const auto reloads = editor.messages(NPPM_RELOADFILE);
-    ASSERT_EQ(reloads.size(), 1u);
-    EXPECT_EQ(reloads[0].text, mainGo);
-    EXPECT_GT(editor.activations, 0) << "the editor became active again when the window closed";
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+    EXPECT_EQ(editor.current().text, "package main\n// formatted\n");
+    EXPECT_TRUE(editor.reloadQuestions.empty()) << "nothing asked while the command ran or at the switch back";
+    StandInEditor::pumpMessages();  // the editor's loop runs the check it posted itself
     EXPECT_TRUE(editor.reloadQuestions.empty()) << "the editor found its file current";
+    EXPECT_LT(cpu * 2, elapsed) << "the wait slept while the editor's check stayed queued";
     EXPECT_FALSE(editor.outputShown());
+}
+
+// The editor is asked to close while a go command runs (taskkill without /F posts WM_CLOSE; a
+// WM_CLOSE sent lets it shut down inside the wait; a WM_QUIT): the command and what it started end
+// at once, the wait returns within a second, the running window goes and never shows again, and
+// the editor then closes as it would have (WM_QUIT kept for its loop).
+TEST_F(LiveCommandsTest, TheEditorClosingEndsTheCommandAtOnce) {
+    enum class Close { kPosted, kSent, kQuit };
+    struct Case {
+        const char* label;
+        Close how;
+        bool closesDuringTheWait;
+        bool quitLeft;  // a WM_QUIT waits in the queue when the command returns
+    } const cases[] = {
+        {"WM_CLOSE posted", Close::kPosted, false, false},
+        {"WM_CLOSE sent", Close::kSent, true, true},
+        {"WM_QUIT", Close::kQuit, false, true},
+    };
+    editor.unload();
+    const DWORD editorThread = GetCurrentThreadId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StandInEditor editor;
+        ASSERT_TRUE(editor.start());
+        editor.addDocument(mainGo, "package main\n");
+        DeleteFileW(pidPath.c_str());
+        env.set(L"KELTO_FAKE_GRANDCHILD_MS", L"20000");
+        env.set(L"KELTO_FAKE_SLEEP_MS", L"20000");
+        env.set(L"KELTO_FAKE_PIDFILE", pidPath);
+        std::atomic<ULONGLONG> closeAt{0};
+        std::atomic<int> windowsSeenAfter{0};
+        ULONGLONG returnedAt = 0;
+        int closesWhenReturned = -1;
+        {
+            Beside user([&] {
+                if (!waitUntil([&] { return findRunningWindow() != nullptr && fakePids().size() == 2; }, 20000)) return;
+                closeAt = GetTickCount64();
+                if (c.how == Close::kPosted) PostMessageW(editor.mainWindow, WM_CLOSE, 0, 0);
+                if (c.how == Close::kSent) SendMessageW(editor.mainWindow, WM_CLOSE, 0, 0);
+                if (c.how == Close::kQuit) PostThreadMessageW(editorThread, WM_QUIT, 3, 0);
+                // The running window is not made again against an editor that is going.
+                for (int i = 0; i < 100; ++i, Sleep(10)) {
+                    if (GetTickCount64() - closeAt > 300 && findRunningWindow() != nullptr) ++windowsSeenAfter;
+                }
+            });
+            editor.runCommand(kRun);
+            returnedAt = GetTickCount64();
+            closesWhenReturned = editor.closeRequests;
+        }
+        ASSERT_NE(closeAt.load(), 0u) << "the running window never showed";
+        EXPECT_LT(returnedAt - closeAt.load(), 1500u) << "returned within a second (and a little for Wine)";
+        EXPECT_EQ(windowsSeenAfter.load(), 0);
+        EXPECT_EQ(findRunningWindow(), nullptr);
+        const std::vector<DWORD> pids = fakePids();
+        ASSERT_EQ(pids.size(), 2u) << "the command and the program it started";
+        expectEnded(pids);
+        EXPECT_EQ(closesWhenReturned, c.closesDuringTheWait ? 1 : 0);
+        MSG quit;
+        EXPECT_EQ(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, c.quitLeft);
+        if (c.how == Close::kPosted) {
+            StandInEditor::pumpMessages();  // the editor's loop: now it closes
+            EXPECT_EQ(editor.closeRequests, 1);
+            while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            }
+        }
+        EXPECT_EQ(editor.closeRequests > 0, !IsWindow(editor.mainWindow));
+    }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(TestCommandsTest, VetAndBuildActOnThePackage) {
     EXPECT_EQ(runOn(L"shop\\price\\price.go", "package price\n", kBuild).commandLine, goExe + L" build .");
 }
 
-TEST_F(TestCommandsTest, ModTidyRunsInTheModuleRootAndReloadsWhatItChanged) {
+TEST_F(TestCommandsTest, ModTidyRunsInTheModuleRootAndBringsWhatItChangedUpToDate) {
     const std::wstring goMod = root + L"\\shop\\go.mod";
     const std::wstring goSum = file(L"shop\\go.sum", "");
     const std::wstring price = file(L"shop\\price\\price.go", "package price\n");
@@ -102,16 +102,22 @@ TEST_F(TestCommandsTest, ModTidyRunsInTheModuleRootAndReloadsWhatItChanged) {
     const FakeToolRecord run = runOn(L"shop\\price\\price.go", "package price\n", kModTidy);
     EXPECT_EQ(run.commandLine, goExe + L" mod tidy");
     EXPECT_EQ(run.currentDirectory, root + L"\\shop");
-    std::vector<std::wstring> reloaded;
-    for (const LoggedMessage& reload : editor.messages(NPPM_RELOADFILE)) reloaded.push_back(reload.text);
-    EXPECT_EQ(reloaded, (std::vector<std::wstring>{goMod, goSum})) << "the files it changed, and only those";
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0) << "brought up to date through the view, not reloaded";
     EXPECT_EQ(editor.document(0).text, readFileBytes(goMod)) << "go.mod as tidy left it";
+    EXPECT_EQ(editor.document(1).text, readFileBytes(goSum));
+    EXPECT_EQ(editor.document(0).undoHistory.size(), 1u) << "one undo step";
+    EXPECT_EQ(editor.document(1).undoHistory.size(), 1u);
+    for (size_t i = 2; i < editor.documentCount(); ++i) {
+        EXPECT_TRUE(editor.document(static_cast<int>(i)).undoHistory.empty()) << "only the files it changed";
+    }
+    EXPECT_TRUE(editor.reloadQuestions.empty()) << "the editor found its files current";
 
-    // A tidy that fails reloads nothing.
-    editor.clearLog();
+    // A tidy that fails (and rewrote them again) brings nothing up to date.
+    const std::string kept = editor.document(0).text;
     env.set(L"KELTO_FAKE_EXIT", L"1");
     runOn(L"shop\\price\\price.go", "package price\n", kModTidy);
-    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+    EXPECT_EQ(editor.document(0).text, kept);
+    EXPECT_EQ(editor.document(0).undoHistory.size(), 1u);
 }
 
 TEST_F(TestCommandsTest, ModTidyOutsideAModuleHasNothingToActOn) {

@@ -97,21 +97,27 @@ TEST_F(HostileEditorTest, DocumentPathsOf259UnitsAndMore) {
     EXPECT_EQ(editor.unboundedNameCopies, 0);
 }
 
-// A document of 400 units open in the second view is named whole and reloaded when go fmt rewrote
-// its file; the current document, unchanged on disk, is not.
-TEST_F(HostileEditorTest, LongPathInTheSecondViewIsReloadedAfterFmt) {
+// A document of 400 units open in the second view is named whole and brought up to date, through
+// the second view and saved by its whole path, when go fmt rewrote its file; the current document,
+// unchanged on disk, is not touched.
+TEST_F(HostileEditorTest, LongPathInTheSecondViewIsBroughtUpToDateAfterFmt) {
     const std::wstring longPath = pathOfUnits(400);
     const int longIndex = editor.addDocument(longPath, kCallDocument, -1, 1);
     const int mainIndex = editor.addDocument(mainGo, kCallDocument);
     env.set(L"KELTO_FAKE_REWRITE", longPath);
     forget();
     editor.runCommand(kFmt);
-    const auto reloads = editor.messages(NPPM_RELOADFILE);
-    ASSERT_EQ(reloads.size(), 1u);
-    EXPECT_EQ(reloads[0].text, longPath);
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+    const auto replaced = editor.messages(SCI_REPLACETARGETMINIMAL);
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].target, editor.secondView);
+    EXPECT_EQ(editor.messages(NPPM_SAVEFILE).back().text, longPath);
     EXPECT_EQ(editor.document(longIndex).text, kCallDocument + "// formatted\n");
+    EXPECT_EQ(editor.document(longIndex).recordedWriteTime, fileWriteTime(longPath));
     EXPECT_EQ(editor.document(mainIndex).text, kCallDocument);
+    EXPECT_EQ(editor.currentIndex(), mainIndex);
     EXPECT_EQ(editor.unboundedNameCopies, 0);
+    EXPECT_EQ(editor.misdirectedEdits, 0);
     EXPECT_TRUE(editor.reloadQuestions.empty());
 }
 
@@ -135,7 +141,7 @@ TEST_F(HostileEditorTest, DocumentPathWithNonAsciiCharactersAndBlanks) {
     editor.addDocument(file, kCallDocument);
     forget();
     for (int command : {kTest, kInstall, kRun}) editor.runCommand(command);
-    env.set(L"KELTO_FAKE_REWRITE", file);  // go fmt rewrites the file: the document is reloaded
+    env.set(L"KELTO_FAKE_REWRITE", file);  // go fmt rewrites the file: the document is brought up to date
     editor.runCommand(kFmt);
     env.unset(L"KELTO_FAKE_REWRITE");
     answerWith("func,,Pr\u00efntln,,func(\u00e4 \u65e5),,fmt\n");
@@ -155,9 +161,10 @@ TEST_F(HostileEditorTest, DocumentPathWithNonAsciiCharactersAndBlanks) {
     const auto lists = editor.messages(SCI_AUTOCSHOW);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].bytes, "Pr\xc3\xaf" "ntln");
-    const auto reloads = editor.messages(NPPM_RELOADFILE);
-    ASSERT_FALSE(reloads.empty());
-    EXPECT_EQ(reloads.back().text, file);
+    EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
+    EXPECT_EQ(editor.current().text, kCallDocument + "// formatted\n");
+    EXPECT_EQ(editor.messages(NPPM_SAVEFILE).back().text, file) << "saved by its whole path";
+    EXPECT_TRUE(editor.reloadQuestions.empty());
     EXPECT_EQ(editor.messages(NPPM_SWITCHTOFILE).back().text, file);
     EXPECT_EQ(editor.outputText(), goExe + L" fmt " + quotedPackage + L"\r\n");
 }
