@@ -1,0 +1,147 @@
+#include "edits/WorkspaceEdit.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using nlohmann::json;
+
+bool readPosition(const json& value, LspPosition& position) {
+    if (!value.is_object()) return false;
+    const auto line = value.find("line");
+    const auto character = value.find("character");
+    if (line == value.end() || character == value.end() || !line->is_number_unsigned() ||
+        !character->is_number_unsigned()) {
+        return false;
+    }
+    position.line = line->get<size_t>();
+    position.character = character->get<size_t>();
+    return true;
+}
+
+bool readTextEdits(const json& list, std::vector<ServerTextEdit>& edits) {
+    if (!list.is_array()) return false;
+    for (const json& item : list) {
+        if (!item.is_object()) return false;
+        const auto range = item.find("range");
+        const auto text = item.find("newText");
+        if (range == item.end() || !range->is_object() || text == item.end() || !text->is_string()) return false;
+        ServerTextEdit edit;
+        if (!readPosition(range->value("start", json()), edit.start) || !readPosition(range->value("end", json()), edit.end))
+            return false;
+        edit.newText = text->get<std::string>();
+        edits.push_back(std::move(edit));
+    }
+    return true;
+}
+
+bool before(const LspPosition& a, const LspPosition& b) {
+    return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+}  // namespace
+
+EditProblem readWorkspaceEdit(const json& edit, std::vector<DocumentEdits>& documents) {
+    documents.clear();
+    if (!edit.is_object()) return EditProblem::kMalformed;
+    std::set<std::string> named;
+    const auto changes = edit.find("documentChanges");
+    if (changes != edit.end() && !changes->is_null()) {
+        if (!changes->is_array()) return EditProblem::kMalformed;
+        for (const json& change : *changes) {
+            if (!change.is_object()) return EditProblem::kMalformed;
+            if (change.contains("kind")) return EditProblem::kFileOperation;
+            const auto document = change.find("textDocument");
+            if (document == change.end() || !document->is_object()) return EditProblem::kMalformed;
+            const auto uri = document->find("uri");
+            if (uri == document->end() || !uri->is_string()) return EditProblem::kMalformed;
+            DocumentEdits edits;
+            edits.uri = uri->get<std::string>();
+            const auto version = document->find("version");
+            if (version != document->end() && !version->is_null()) {
+                if (!version->is_number_integer()) return EditProblem::kMalformed;
+                edits.versioned = true;
+                edits.version = version->get<int64_t>();
+            }
+            if (!readTextEdits(change.value("edits", json()), edits.edits)) return EditProblem::kMalformed;
+            if (!named.insert(edits.uri).second) return EditProblem::kMalformed;
+            documents.push_back(std::move(edits));
+        }
+        return EditProblem::kNone;
+    }
+    const auto byUri = edit.find("changes");
+    if (byUri == edit.end() || byUri->is_null()) return EditProblem::kNone;  // an edit of nothing
+    if (!byUri->is_object()) return EditProblem::kMalformed;
+    for (const auto& [uri, list] : byUri->items()) {
+        DocumentEdits edits;
+        edits.uri = uri;
+        if (!readTextEdits(list, edits.edits)) return EditProblem::kMalformed;
+        documents.push_back(std::move(edits));
+    }
+    return EditProblem::kNone;
+}
+
+EditProblem placeEdits(std::string_view text, const std::vector<ServerTextEdit>& edits,
+                       std::vector<ByteReplacement>& placed) {
+    placed.clear();
+    const LineTable lines(text);
+    placed.reserve(edits.size());
+    for (const ServerTextEdit& edit : edits) {
+        if (before(edit.end, edit.start)) {
+            placed.clear();
+            return EditProblem::kMalformed;
+        }
+        placed.push_back({lines.offsetOf(edit.start), lines.offsetOf(edit.end), edit.newText});
+    }
+    // Insertions at one position keep their order; an insertion comes before a replacement that
+    // starts where it is.
+    std::stable_sort(placed.begin(), placed.end(), [](const ByteReplacement& a, const ByteReplacement& b) {
+        return a.start < b.start || (a.start == b.start && a.end < b.end);
+    });
+    for (size_t i = 1; i < placed.size(); ++i) {
+        if (placed[i].start < placed[i - 1].end) {
+            placed.clear();
+            return EditProblem::kOverlapping;
+        }
+    }
+    return EditProblem::kNone;
+}
+
+std::string applyReplacements(std::string_view text, const std::vector<ByteReplacement>& placed) {
+    std::string after;
+    size_t size = text.size();
+    for (const ByteReplacement& replacement : placed) size += replacement.text.size();
+    after.reserve(size);
+    size_t at = 0;
+    for (const ByteReplacement& replacement : placed) {
+        after.append(text.substr(at, replacement.start - at));
+        after += replacement.text;
+        at = replacement.end;
+    }
+    after.append(text.substr(std::min(at, text.size())));
+    return after;
+}
+
+EditProblem planWorkspaceEdit(const json& edit,
+                              const std::function<bool(const std::string& uri, ServerText& text)>& textOf,
+                              std::vector<PlannedDocument>& plan) {
+    plan.clear();
+    std::vector<DocumentEdits> documents;
+    EditProblem problem = readWorkspaceEdit(edit, documents);
+    for (size_t i = 0; problem == EditProblem::kNone && i < documents.size(); ++i) {
+        const DocumentEdits& document = documents[i];
+        ServerText server;
+        if (!textOf(document.uri, server)) {
+            problem = EditProblem::kUnavailable;
+        } else if (server.changedSince || (document.versioned && document.version != (server.open ? server.version : 0))) {
+            problem = EditProblem::kStale;
+        } else {
+            PlannedDocument planned{document.uri, {}};
+            problem = placeEdits(server.text, document.edits, planned.replacements);
+            if (!planned.replacements.empty()) plan.push_back(std::move(planned));
+        }
+    }
+    if (problem != EditProblem::kNone) plan.clear();
+    return problem;
+}
