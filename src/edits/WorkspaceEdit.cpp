@@ -145,3 +145,27 @@ EditProblem planWorkspaceEdit(const json& edit,
     if (problem != EditProblem::kNone) plan.clear();
     return problem;
 }
+
+std::vector<TextPlace> placesAfter(std::string_view text, const std::vector<ByteReplacement>& placed) {
+    std::vector<TextPlace> places;
+    places.reserve(placed.size());
+    size_t line = 1;
+    size_t lineStart = 0;  // in the text after
+    size_t at = 0;         // in the text before
+    size_t shift = 0;      // bytes after minus bytes before, up to `at` (as an unsigned offset)
+    auto walk = [&](std::string_view piece, size_t afterOffset) {
+        for (size_t i = piece.find('\n'); i != std::string_view::npos; i = piece.find('\n', i + 1)) {
+            ++line;
+            lineStart = afterOffset + i + 1;
+        }
+    };
+    for (const ByteReplacement& replacement : placed) {
+        walk(text.substr(at, replacement.start - at), at + shift);
+        const size_t startAfter = replacement.start + shift;
+        places.push_back({line, startAfter - lineStart + 1});
+        walk(replacement.text, startAfter);
+        shift = startAfter + replacement.text.size() - replacement.end;
+        at = replacement.end;
+    }
+    return places;
+}

@@ -87,3 +87,11 @@ struct PlannedDocument {
 EditProblem planWorkspaceEdit(const nlohmann::json& edit,
                               const std::function<bool(const std::string& uri, ServerText& text)>& textOf,
                               std::vector<PlannedDocument>& plan);
+
+// Where each replacement starts in the text after them: its line and byte column, both from 1.
+struct TextPlace {
+    size_t line = 0;
+    size_t column = 0;
+    bool operator==(const TextPlace& other) const { return line == other.line && column == other.column; }
+};
+std::vector<TextPlace> placesAfter(std::string_view text, const std::vector<ByteReplacement>& placed);

@@ -166,4 +166,18 @@ TEST(WorkspaceEditTest, VersionsAndFileOperationsDecideForTheWholeEdit) {
     }
 }
 
+TEST(WorkspaceEditTest, PlacesOfTheReplacementsInTheTextAfter) {
+    // "name" renamed "longerName" three times, across lines that the edits also add and remove.
+    const std::string text = "a := name\r\nb := name + name\n\n😀name\n";
+    const json edits = json::array({edit(0, 5, 0, 9, "longerName"), edit(1, 5, 1, 9, "x\ny"), edit(1, 12, 1, 16, "z"),
+                                    edit(3, 2, 3, 6, "n")});
+    std::vector<DocumentEdits> documents;
+    ASSERT_EQ(readWorkspaceEdit(changes(kA, edits), documents), EditProblem::kNone);
+    std::vector<ByteReplacement> placed;
+    ASSERT_EQ(placeEdits(text, documents[0].edits, placed), EditProblem::kNone);
+    EXPECT_EQ(applyReplacements(text, placed), "a := longerName\r\nb := x\ny + z\n\n😀n\n");
+    const std::vector<TextPlace> expected = {{1, 6}, {2, 6}, {3, 5}, {5, 5}};
+    EXPECT_EQ(placesAfter(text, placed), expected);
+}
+
 }  // namespace
