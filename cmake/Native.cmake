@@ -47,7 +47,8 @@ set(kelto_pure_sources
   src/definition/DefinitionAnswer.cpp
   src/coverage/CoverageProfile.cpp
   src/plugin/PluginSettings.cpp
-  src/edits/WorkspaceEdit.cpp)
+  src/edits/WorkspaceEdit.cpp
+  src/codeedit/CodeEditAnswers.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -95,7 +96,7 @@ kelto_native_test(native_lsp_features
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
-kelto_native_test(native_edits tests/unit/edits/WorkspaceEditTest.cpp)
+kelto_native_test(native_edits tests/unit/edits/WorkspaceEditTest.cpp tests/unit/codeedit/CodeEditAnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/text/LineDiffTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
 

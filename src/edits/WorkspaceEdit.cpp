@@ -11,10 +11,8 @@ bool readPosition(const json& value, LspPosition& position) {
     if (!value.is_object()) return false;
     const auto line = value.find("line");
     const auto character = value.find("character");
-    if (line == value.end() || character == value.end() || !line->is_number_unsigned() ||
-        !character->is_number_unsigned()) {
-        return false;
-    }
+    auto whole = [](const json& number) { return number.is_number_integer() && number.get<int64_t>() >= 0; };
+    if (line == value.end() || character == value.end() || !whole(*line) || !whole(*character)) return false;
     position.line = line->get<size_t>();
     position.character = character->get<size_t>();
     return true;
