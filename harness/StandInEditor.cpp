@@ -170,6 +170,9 @@ int StandInEditor::findDocument(const std::wstring& path) const {
 void StandInEditor::saveDocument(StandInDocument& document) {
     if (document.untitled || !document.modified) return;  // a never-saved tab would ask for a name
     if (document.saveFails) return;                       // read-only or locked: it stays modified
+    // Right before the write: what a plugin changes in the document now is what is written.
+    ++beforeSaveNotifications;
+    if (module_ != nullptr && beNotified_ != nullptr) notify(NPPN_FILEBEFORESAVE, mainWindow, 0, static_cast<UINT_PTR>(document.bufferId));
     const std::string bytes = (document.encoding == 1 ? std::string(kUtf8Mark) : std::string()) + document.text;
     writeFileBytes(document.path, bytes);
     document.diskBytes = bytes;
@@ -515,6 +518,10 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), text.size());
     switch (message) {
     case SCI_GETCURRENTPOS:
+        result = static_cast<LRESULT>(caret);
+        break;
+    case SCI_GETSELECTIONSTART:  // no selection beyond the caret is modelled
+    case SCI_GETSELECTIONEND:
         result = static_cast<LRESULT>(caret);
         break;
     case SCI_GETCURLINE: {

@@ -207,6 +207,9 @@ public:
     // The editor's message loop between two requests: dispatches what waits (painting included).
     static void pumpMessages();
 
+    // NPPN_FILEBEFORESAVE sent, one before each document's write.
+    int beforeSaveNotifications = 0;
+
     // What the plugin asked for.
     std::vector<LoggedMessage> log;
     std::map<UINT, int> received;   // every message number the windows got, counted
