@@ -38,7 +38,8 @@ set(kelto_pure_sources
   src/lsp/Locations.cpp
   src/diagnostics/Diagnostics.cpp
   src/hover/HoverText.cpp
-  src/definition/DefinitionAnswer.cpp)
+  src/definition/DefinitionAnswer.cpp
+  src/docsync/ServerCopy.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -82,6 +83,7 @@ kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
+kelto_native_test(native_docsync tests/unit/docsync/ServerCopyTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp)
 
@@ -112,6 +114,7 @@ kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
 kelto_fuzz_target(command_target CommandTargetFuzz.cpp)
 kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
 kelto_fuzz_target(lsp_features LspFeaturesFuzz.cpp)
+kelto_fuzz_target(server_copy ServerCopyFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

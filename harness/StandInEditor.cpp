@@ -461,6 +461,9 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     case SCI_SETMOUSEDWELLTIME:
         mouseDwellTime = static_cast<int>(wParam);
         break;
+    case SCI_GETMODEVENTMASK:
+        result = modEventMask;
+        break;
     case SCI_INDICSETSTYLE:
         indicatorStyles[static_cast<int>(wParam)] = static_cast<int>(lParam);
         break;
@@ -562,7 +565,7 @@ void StandInEditor::type(const std::string& bytes) {
         insertIndicatorSpace(document, caret, 1);
         document.caret = static_cast<intptr_t>(caret + 1);
         document.modified = true;
-        if (notifyModifications) notifyModified(SC_MOD_INSERTTEXT, caret, 1);
+        if (notifyModifications) notifyModified(SC_MOD_INSERTTEXT, caret, 1, document.text.data() + caret);
         charAdded(static_cast<unsigned char>(byte));
     }
 }
@@ -600,7 +603,8 @@ std::vector<IndicatorRun> StandInEditor::indicatorRuns(int index, int indicator)
     return runs;
 }
 
-void StandInEditor::notifyModified(int type, size_t position, size_t length) {
+void StandInEditor::notifyModified(int type, size_t position, size_t length, const char* text) {
+    if ((type & modEventMask) == 0) return;  // as the component: kinds outside the mask are not sent
     struct {
         SCNotification notification;
         char rest[256];
@@ -610,6 +614,7 @@ void StandInEditor::notifyModified(int type, size_t position, size_t length) {
     record.notification.position = static_cast<intptr_t>(position);
     record.notification.modificationType = type;
     record.notification.length = static_cast<intptr_t>(length);
+    record.notification.text = text;
     beNotified_(&record.notification);
 }
 
@@ -619,11 +624,14 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
     removeLength = std::min(removeLength, document.text.size() - position);
     const size_t caret = static_cast<size_t>(std::max<intptr_t>(document.caret, 0));
     if (removeLength > 0) {
+        // Announced while the bytes are still there, reported with them once they are gone.
+        notifyModified(SC_MOD_BEFOREDELETE, position, removeLength);
+        const std::string removed = current().text.substr(position, removeLength);
         document.text.erase(position, removeLength);
         deleteIndicatorSpace(document, position, removeLength);
         if (caret > position) document.caret = static_cast<intptr_t>(caret < position + removeLength ? position : caret - removeLength);
         document.modified = true;
-        notifyModified(SC_MOD_DELETETEXT, position, removeLength);
+        notifyModified(SC_MOD_DELETETEXT, position, removeLength, removed.data());
     }
     if (!insert.empty()) {
         StandInDocument& again = current();
@@ -631,7 +639,7 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
         insertIndicatorSpace(again, position, insert.size());
         if (static_cast<size_t>(again.caret) >= position) again.caret += static_cast<intptr_t>(insert.size());
         again.modified = true;
-        notifyModified(SC_MOD_INSERTTEXT, position, insert.size());
+        notifyModified(SC_MOD_INSERTTEXT, position, insert.size(), again.text.data() + position);
     }
 }
 

@@ -127,6 +127,9 @@ public:
     std::vector<IndicatorRun> indicatorRuns(int index, int indicator) const;
     // When true, each byte that type() adds is also reported as an SCN_MODIFIED insertion first.
     bool notifyModifications = false;
+    // SCI_GETMODEVENTMASK: the SCN_MODIFIED kinds the view reports (the component's default is
+    // every kind); another plugin may narrow it. Insertions and deletions carry their bytes.
+    int modEventMask = 0x7FFFFF;
     // Replaces bytes of the current document, moving its indicators and caret as the editing
     // component does, and reports SCN_MODIFIED (the deletion, then the insertion).
     void edit(size_t position, size_t removeLength, const std::string& insert);
@@ -169,7 +172,7 @@ private:
     const StandInDocument* findBuffer(LRESULT bufferId) const;
     void askReloadIfChanged(const StandInDocument& document);
     int findDocument(const std::wstring& path) const;
-    void notifyModified(int type, size_t position, size_t length);
+    void notifyModified(int type, size_t position, size_t length, const char* text = nullptr);
     static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     int currentIndicator_ = 0;

@@ -1,57 +1,39 @@
 #pragma once
 // Completion lists and call tips from gopls, the Go language server, when a gopls.exe is found.
-// One gopls for the editor's session, started when a Go document first becomes current; a
-// keystroke only sends a request, and the answer is shown when it arrives, if the editor is still
-// where it was asked (lsp/Answers.h). When gopls cannot serve, goCompleter asks gocode as before.
+// gopls and the documents it has are the document sync's (docsync/DocumentSync.h); a keystroke
+// only sends a request, and the answer is shown when it arrives, if the editor is still where it
+// was asked (lsp/Answers.h). When gopls cannot serve, goCompleter asks gocode as before.
 
+#include "docsync/DocumentSync.h"
 #include "host/NppHost.h"
 #include "lsp/Answers.h"
-#include "lsp/LanguageSession.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 class GoplsCompletion {
 public:
-    explicit GoplsCompletion(const NppHost& host);
+    GoplsCompletion(const NppHost& host, DocumentSync& sync);
     ~GoplsCompletion();
     GoplsCompletion(const GoplsCompletion&) = delete;
     GoplsCompletion& operator=(const GoplsCompletion&) = delete;
 
-    // NPPN_READY and NPPN_BUFFERACTIVATED: a current Go document is sent (gopls starts early);
-    // NPPN_FILEBEFORECLOSE: didClose; any other typed character: what is pending no longer fits.
+    // NPPN_READY and NPPN_BUFFERACTIVATED, and any other typed character: what is pending no
+    // longer fits.
     void onNotification(const SCNotification& notification);
     // True when gopls serves this request (it was sent, or there is nothing to ask): gocode is
     // then not asked. Both return at once.
     bool autocomplete();
     bool showCallTip();
 
-    // What the other features that ask gopls (diagnostics, hover, definition) share with
-    // completion: the one session, the current Go document sent to it (gopls started when needed;
-    // false when it cannot serve now), and the buffers sent, by id, with their addresses.
-    struct Snapshot {
-        AskedAt asked;
-        std::wstring path;
-        std::string uri;
-        std::string text;
-    };
-    bool sendCurrent(Snapshot& snapshot) { return serving() && host_.isGoFile() && prepare(snapshot); }
-    LanguageSession& session() { return session_; }
-    const std::map<intptr_t, std::string>& sentBuffers() const { return sentBuffers_; }
-
 private:
-    bool serving();
-    bool prepare(Snapshot& snapshot);
     bool stillFits(const AskedAt& asked) const;
     void showList(const AskedAt& asked, const IncomingMessage& answer);
     void showTip(const AskedAt& asked, intptr_t parenPosition, const IncomingMessage& answer);
     void cancelPending();
 
     NppHost host_;
-    std::wstring goplsPath_;
-    LanguageSession session_;
+    DocumentSync& sync_;
     int64_t completionId_ = 0;
     int64_t signatureId_ = 0;
-    std::map<intptr_t, std::string> sentBuffers_;  // buffer id -> the address it was sent under
 };

@@ -10,10 +10,14 @@ namespace {
 constexpr WPARAM kListSeparator = '\n';
 }
 
-goCompleter::goCompleter(const NppHost& host) : host(host), gocodePath(locateGocode()) {}
+goCompleter::goCompleter(const NppHost& host, DocumentSync& sync)
+    : host(host), gocodePath(locateGocode()), gopls(std::make_unique<GoplsCompletion>(host, sync)) {}
 
 bool goCompleter::handleNotification(const SCNotification& notification) {
     gopls->onNotification(notification);
+    // An edit of the text is never a typed character: it costs no question to the editor, so that
+    // a keystroke (the edit, then the character) asks whether the document is Go once.
+    if (notification.nmhdr.code == SCN_MODIFIED) return false;
     // The Go-file test comes first, for every notification; the sending view is not looked at.
     if (!host.isGoFile()) return false;
     if (notification.nmhdr.code != SCN_CHARADDED) return false;

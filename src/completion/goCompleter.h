@@ -11,7 +11,8 @@
 
 class goCompleter {
 public:
-    explicit goCompleter(const NppHost& host);
+    // sync: the document sync gopls is asked through (docsync/DocumentSync.h).
+    goCompleter(const NppHost& host, DocumentSync& sync);
 
     // Handed every editor notification; acts on ".", "(" and ")" typed in a Go file. Never consumes.
     bool handleNotification(const SCNotification& notification);
@@ -19,14 +20,12 @@ public:
     void showCallTip();
     bool queryCandidates(int offset, std::vector<Candidate>& candidates);
     int wordPrefixLength();
-    // The gopls side, which the other language features ask through.
-    GoplsCompletion& goplsEngine() { return *gopls; }
 
 private:
     NppHost host;
     std::wstring gocodePath;
     // gopls when one is found; goCompleter's gocode path serves otherwise.
-    std::unique_ptr<GoplsCompletion> gopls = std::make_unique<GoplsCompletion>(host);
+    std::unique_ptr<GoplsCompletion> gopls;
 };
 
 // The two menu commands: they act only when an engine exists and the current document is a Go file.

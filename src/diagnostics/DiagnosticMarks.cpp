@@ -20,7 +20,7 @@ std::wstring foldedPath(const std::string& uri) {
 
 }  // namespace
 
-DiagnosticMarks::DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls) : host_(host), gopls_(gopls) {
+DiagnosticMarks::DiagnosticMarks(const NppHost& host, DocumentSync& sync) : host_(host), sync_(sync) {
     timerOwner = this;
 }
 
@@ -50,7 +50,7 @@ intptr_t DiagnosticMarks::currentBuffer() const { return host_.mainViewBuffer();
 intptr_t DiagnosticMarks::bufferOf(const std::string& uri) const {
     const std::wstring path = foldedPath(uri);
     if (path.empty()) return 0;
-    for (const auto& sent : gopls_.sentBuffers()) {
+    for (const auto& sent : sync_.sentBuffers()) {
         if (foldedPath(sent.second) == path) return sent.first;
     }
     return 0;
@@ -118,8 +118,8 @@ void DiagnosticMarks::onNotification(const SCNotification& notification) {
             notification.length <= 0) {
             return;
         }
-        const intptr_t buffer = currentBuffer();
-        if (!store_.knows(buffer) && gopls_.sentBuffers().count(buffer) == 0) return;  // not a document gopls has
+        const intptr_t buffer = sync_.mainBuffer();  // known without asking the editor at every edit
+        if (buffer == 0 || (!store_.knows(buffer) && sync_.sentBuffers().count(buffer) == 0)) return;  // not a document gopls has
         store_.edited(buffer, (type & SC_MOD_INSERTTEXT) != 0 ? TextEdit::kInserted : TextEdit::kDeleted,
                       static_cast<size_t>(notification.position), static_cast<size_t>(notification.length));
         if (sendTimer_ != 0) KillTimer(nullptr, sendTimer_);
@@ -143,6 +143,6 @@ void CALLBACK DiagnosticMarks::onSendTimer(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 void DiagnosticMarks::sendNow() {
-    GoplsCompletion::Snapshot snapshot;
-    gopls_.sendCurrent(snapshot);  // didChange when the text changed; diagnostics follow
+    DocumentSync::Snapshot snapshot;
+    sync_.sendCurrent(snapshot);  // didChange when the text changed; diagnostics follow
 }

@@ -4,7 +4,7 @@
 // closed or gopls stops; edits sent to gopls a moment after typing pauses, so that its next
 // diagnostics follow the text. The decisions are in Diagnostics.h.
 
-#include "completion/GoplsCompletion.h"
+#include "docsync/DocumentSync.h"
 #include "diagnostics/Diagnostics.h"
 #include "host/NppHost.h"
 
@@ -23,7 +23,7 @@ constexpr unsigned kSendAfterEditMs = 400;
 
 class DiagnosticMarks {
 public:
-    DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls);
+    DiagnosticMarks(const NppHost& host, DocumentSync& sync);
     ~DiagnosticMarks();
     DiagnosticMarks(const DiagnosticMarks&) = delete;
     DiagnosticMarks& operator=(const DiagnosticMarks&) = delete;
@@ -54,7 +54,7 @@ private:
     void sendNow();
 
     NppHost host_;
-    GoplsCompletion& gopls_;
+    DocumentSync& sync_;
     DiagnosticStore store_;
     bool indicatorsSetUp_ = false;
     int errorIndicator_ = kFallbackErrorIndicator;

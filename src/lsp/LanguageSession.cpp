@@ -35,6 +35,20 @@ json clientCapabilities() {
     };
 }
 
+// textDocumentSync: a kind, or options whose "change" is the kind. 2 is Incremental.
+LanguageSession::ChangeSync changeSyncOf(const json& result) {
+    if (!result.is_object() || !result.contains("capabilities") || !result["capabilities"].is_object()) {
+        return LanguageSession::ChangeSync::kWholeText;
+    }
+    const json& capabilities = result["capabilities"];
+    const auto sync = capabilities.find("textDocumentSync");
+    if (sync == capabilities.end()) return LanguageSession::ChangeSync::kWholeText;
+    json kind = *sync;
+    if (kind.is_object()) kind = kind.value("change", json(1));
+    return kind.is_number_integer() && kind.get<long long>() == 2 ? LanguageSession::ChangeSync::kIncremental
+                                                                  : LanguageSession::ChangeSync::kWholeText;
+}
+
 }  // namespace
 
 LanguageSession::LanguageSession(std::wstring logPath) : logPath_(std::move(logPath)) {
@@ -94,6 +108,7 @@ void LanguageSession::onInitialized(const IncomingMessage& answer) {
         return;
     }
     initialized_ = true;
+    changeSync_ = changeSyncOf(answer.result);
     client_.notify("initialized", json::object());
     std::deque<Held> held = std::move(held_);
     held_.clear();

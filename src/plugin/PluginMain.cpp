@@ -1,7 +1,9 @@
 // The library's boundary with the editor: DllMain, the six exports, and the process-wide objects.
 // Each export forwards inside a catch-all, so no exception ever reaches the editor.
 
+#include "completion/EngineChoice.h"
 #include "completion/goCompleter.h"
+#include "docsync/DocumentSync.h"
 #include "gocmd/CommandDriver.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
@@ -16,11 +18,14 @@
 namespace {
 
 // Static objects are destroyed in the reverse order of their definition; at unload the order is
-// goExePath, commandTable, languageFeatures, completionEngine, outputWindow, settingsStore.
+// goExePath, commandTable, languageFeatures, completionEngine, documentSync, outputWindow,
+// settingsStore.
 std::unique_ptr<PluginSettings> settingsStore;
 CmdDlg outputWindow;
+// The gopls session and the documents it has, which completion and the language features ask
+// through: made before them, ended after them.
+std::unique_ptr<DocumentSync> documentSync;
 std::unique_ptr<goCompleter> completionEngine;
-// Stands on completionEngine's gopls session: made after it, ended before it.
 std::unique_ptr<LanguageFeatures> languageFeatures;
 CommandTable commandTable;
 std::wstring goExePath;
@@ -110,24 +115,33 @@ void onSetInfo(const NppData& data) {
     if (!settingsStore->load()) showConfigurationError();
 }
 
+// The features first, the sync they stand on last.
+void endLanguageObjects() {
+    languageFeatures.reset();
+    completionEngine.reset();
+    documentSync.reset();
+}
+
 void onNotification(SCNotification* notification) {
     if (notification == nullptr) return;
     // While a go command runs, the editor's thread dispatches messages in its wait: nothing of the
     // plugin starts again from a notification (shutdown, which must be seen, aside).
     if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) return;
-    // The language features first: a keystroke closes their tip before completion shows its own.
+    // The sync first, so that every feature sees the documents as gopls has them; then the
+    // language features: a keystroke closes their tip before completion shows its own.
+    if (documentSync) documentSync->onNotification(*notification);
     if (languageFeatures) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;
     if (languageFeatures) languageFeatures->afterCompletion();
     switch (notification->nmhdr.code) {
     case NPPN_READY:
-        languageFeatures.reset();  // it stands on the engine being replaced
-        completionEngine = std::make_unique<goCompleter>(NppHost(hostData));
-        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine());
+        endLanguageObjects();  // they stand on the sync being replaced
+        documentSync = std::make_unique<DocumentSync>(NppHost(hostData), locateGopls);
+        completionEngine = std::make_unique<goCompleter>(NppHost(hostData), *documentSync);
+        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), *documentSync);
         break;
     case NPPN_SHUTDOWN:
-        languageFeatures.reset();
-        completionEngine.reset();
+        endLanguageObjects();
         commandTable.clearShortcuts();
         if (settingsStore) settingsStore->save();  // no message can come from this save
         break;
@@ -138,8 +152,7 @@ void onNotification(SCNotification* notification) {
 
 void onUnload() {
     if (settingsStore && !settingsStore->save()) showConfigurationError();
-    languageFeatures.reset();
-    completionEngine.reset();
+    endLanguageObjects();
 }
 
 }  // namespace
@@ -181,6 +194,7 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
             outputWindow.abandon();
             languageFeatures.release();  // deliberately not destroyed
             completionEngine.release();
+            documentSync.release();
         } else if (reason == DLL_PROCESS_DETACH) {
             onUnload();
         }

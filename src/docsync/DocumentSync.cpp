@@ -1,0 +1,289 @@
+// The Win32 half of the document sync: it reads the editor's state, starts gopls, and sends each
+// document's text and edits; the server's copy of each is modelled in ServerCopy.
+
+#include "docsync/DocumentSync.h"
+
+#include "lsp/Workspace.h"
+
+#include <windows.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr wchar_t kLogName[] = L"Kelto-gopls.log";
+// The SCN_MODIFIED kinds the edits are followed with.
+constexpr int kFollowedEvents = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE;
+
+bool fileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring logPathOf(const NppHost& host) {
+    wchar_t directory[kHostPathUnits] = {};
+    host.sendToHost(NPPM_GETPLUGINSCONFIGDIR, kHostPathUnits, reinterpret_cast<LPARAM>(directory));
+    directory[kHostPathUnits - 1] = L'\0';
+    if (directory[0] == L'\0') return std::wstring();
+    CreateDirectoryW(directory, nullptr);  // one level; when it cannot be made the log goes nowhere
+    return std::wstring(directory) + L"\\" + kLogName;
+}
+
+json positionJson(const LspPosition& position) { return {{"line", position.line}, {"character", position.character}}; }
+
+// The length of the text the view holds once the edits are made to the copy's.
+size_t lengthAfter(size_t length, const std::vector<ByteEdit>& edits) {
+    for (const ByteEdit& edit : edits) {
+        const size_t at = std::min(edit.position, length);
+        length = length - std::min(edit.removed, length - at) + edit.inserted.size();
+    }
+    return length;
+}
+
+}  // namespace
+
+DocumentSync::DocumentSync(const NppHost& host, std::function<std::wstring()> locateServer)
+    : host_(host), locateServer_(std::move(locateServer)), session_(std::wstring()) {
+    session_.onNotification = [this](const IncomingMessage& message) {
+        if (onServerNotification) onServerNotification(message);
+    };
+    session_.onStopped = [this] {
+        documents_.clear();
+        sentBuffers_.clear();
+        if (onServerStopped) onServerStopped();
+    };
+    // Made when the editor is ready: a Go document already current starts gopls now.
+    mainBuffer_ = host_.mainViewBuffer();
+    Snapshot snapshot;
+    sendCurrent(snapshot);
+}
+
+DocumentSync::~DocumentSync() {
+    onServerNotification = nullptr;
+    onServerStopped = nullptr;
+    session_.shutdown();
+}
+
+bool DocumentSync::serving() {
+    if (session_.gaveUp()) return false;
+    if (serverPath_.empty() && locateServer_) serverPath_ = locateServer_();  // one installed meanwhile is found now
+    return !serverPath_.empty();
+}
+
+bool DocumentSync::eventsFollowed() const {
+    return (host_.sendToMainView(SCI_GETMODEVENTMASK) & kFollowedEvents) == kFollowedEvents;
+}
+
+bool DocumentSync::unchangedSince(intptr_t buffer, int version) const {
+    const ServerCopy* copy = copyOf(buffer);
+    if (copy == nullptr) return false;
+    const Document& document = documents_.at(sentBuffers_.at(buffer));
+    return document.version == version && document.pending.empty() && document.followed;
+}
+
+const ServerCopy* DocumentSync::copyOf(intptr_t buffer) const {
+    const auto sent = sentBuffers_.find(buffer);
+    if (sent == sentBuffers_.end()) return nullptr;
+    const auto found = documents_.find(sent->second);
+    return found == documents_.end() ? nullptr : &found->second.copy;
+}
+
+bool DocumentSync::prepare(Snapshot& snapshot) {
+    // Only the main view's document: its text and caret are what the main view holds.
+    snapshot.asked.document = host_.mainViewBuffer();
+    if (snapshot.asked.document == 0) return false;
+    mainBuffer_ = snapshot.asked.document;
+    snapshot.asked.caret = host_.sendToMainView(SCI_GETCURRENTPOS);
+    snapshot.path = host_.currentFilePath();
+    if (snapshot.asked.caret < 0 || snapshot.path.empty()) return false;
+    const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
+    if (length < 0) return false;
+
+    const std::wstring root = workspaceRootFor(snapshot.path, fileExists);
+    std::vector<std::pair<std::wstring, std::wstring>> defaults;
+    // A GOPATH tree's file: gopls sees that tree as GOPATH when the editor has none, as the go
+    // commands do.
+    if (!isModuleRoot(root, fileExists) && snapshot.path.size() > root.size() + 5 &&
+        snapshot.path.compare(root.size(), 5, L"\\src\\") == 0) {
+        defaults.emplace_back(L"GOPATH", root);
+    }
+    if (!session_.running()) session_.setLogPath(logPathOf(host_));
+    if (!session_.ensureStarted(serverPath_, root, defaults)) return false;
+    session_.addRoot(root);
+    snapshot.uri = fileUri(snapshot.path);
+    // A buffer saved under another name (Save As, a rename) is closed under its old one first, so
+    // gopls keeps no copy of a file that is gone.
+    std::string& sentAs = sentBuffers_[snapshot.asked.document];
+    if (!sentAs.empty() && sentAs != snapshot.uri && documents_.erase(sentAs) != 0) {
+        session_.notify("textDocument/didClose", {{"textDocument", {{"uri", sentAs}}}});
+    }
+    sentAs = snapshot.uri;
+
+    Document& document = documents_[snapshot.uri];
+    const bool opened = document.uri.empty();
+    document.uri = snapshot.uri;
+    if (opened || !document.followed || !eventsFollowed() ||
+        lengthAfter(document.copy.size(), document.pending) != static_cast<size_t>(length)) {
+        // The edits cannot be followed: the whole text, compared with what gopls has.
+        std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+        host_.sendToMainView(SCI_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+        std::string text(buffer.data(), static_cast<size_t>(length));
+        document.pending.clear();
+        document.followed = true;
+        if (opened || text != document.copy.text()) sendWhole(document, std::move(text));
+    } else if (!document.pending.empty()) {
+        sendPending(document);
+    }
+    snapshot.version = document.version;
+    snapshot.copy = &document.copy;
+    return true;
+}
+
+void DocumentSync::sendWhole(Document& document, std::string text) {
+    const bool opening = document.version == 0;
+    document.version = ++lastVersion_;
+    document.copy.reset(std::move(text));
+    const std::string& sent = document.copy.text();
+    if (opening) {
+        session_.notify("textDocument/didOpen",
+                        {{"textDocument",
+                          {{"uri", document.uri}, {"languageId", "go"}, {"version", document.version}, {"text", sent}}}});
+        return;
+    }
+    session_.notify("textDocument/didChange", {{"textDocument", {{"uri", document.uri}, {"version", document.version}}},
+                                               {"contentChanges", json::array({{{"text", sent}}})}});
+}
+
+void DocumentSync::sendPending(Document& document) {
+    json changes = json::array();
+    const bool ranges = session_.changeSync() == LanguageSession::ChangeSync::kIncremental;
+    for (const ByteEdit& edit : document.pending) {
+        const RangeChange change = document.copy.apply(edit);
+        if (ranges) {
+            changes.push_back({{"range", {{"start", positionJson(change.start)}, {"end", positionJson(change.end)}}},
+                               {"text", change.text}});
+        }
+    }
+    document.pending.clear();
+    if (!ranges) changes.push_back({{"text", document.copy.text()}});  // a server that takes whole texts only
+    document.version = ++lastVersion_;
+    session_.notify("textDocument/didChange", {{"textDocument", {{"uri", document.uri}, {"version", document.version}}},
+                                               {"contentChanges", std::move(changes)}});
+}
+
+void DocumentSync::record(Document& document, const SCNotification& notification) {
+    const int type = notification.modificationType;
+    const intptr_t position = notification.position;
+    const intptr_t length = notification.length;
+    if ((type & SC_MOD_INSERTTEXT) != 0) {
+        insertSeen_ = true;
+        if (position < 0 || length < 0 || (length > 0 && notification.text == nullptr)) {
+            document.followed = false;
+            return;
+        }
+        if (!document.followed || length == 0) return;
+        const std::string_view bytes(notification.text, static_cast<size_t>(length));
+        const size_t at = static_cast<size_t>(position);
+        if (!document.pending.empty()) {
+            ByteEdit& last = document.pending.back();
+            if (at == last.position + last.inserted.size()) {  // typing on
+                last.inserted.append(bytes);
+                return;
+            }
+        }
+        document.pending.push_back(ByteEdit{at, 0, std::string(bytes)});
+        return;
+    }
+    if ((type & SC_MOD_BEFOREDELETE) != 0) {
+        beforeDelete_ = position;
+        if (position < 0 || length <= 0) {
+            document.followed = false;
+            return;
+        }
+        if (!document.followed) return;
+        const size_t at = static_cast<size_t>(position);
+        const size_t count = static_cast<size_t>(length);
+        if (!document.pending.empty()) {
+            ByteEdit& last = document.pending.back();
+            const size_t insertedEnd = last.position + last.inserted.size();
+            if (at >= last.position && at + count == insertedEnd) {  // back over what was just typed
+                last.inserted.resize(last.inserted.size() - count);
+                if (last.inserted.empty() && last.removed == 0) document.pending.pop_back();
+                return;
+            }
+            if (last.inserted.empty() && at + count == last.position) {  // backspace after backspace
+                last.position = at;
+                last.removed += count;
+                return;
+            }
+            if (last.inserted.empty() && at == last.position) {  // delete after delete
+                last.removed += count;
+                return;
+            }
+        }
+        document.pending.push_back(ByteEdit{at, count, std::string()});
+        return;
+    }
+    if ((type & SC_MOD_DELETETEXT) != 0) {
+        if (beforeDelete_ != position) document.followed = false;  // the deletion was not announced
+        beforeDelete_ = -1;
+    }
+}
+
+void DocumentSync::onNotification(const SCNotification& notification) {
+    switch (notification.nmhdr.code) {
+    case NPPN_READY:
+    case NPPN_BUFFERACTIVATED: {
+        mainBuffer_ = host_.mainViewBuffer();
+        // What happened to a document while it was not current (a reload from disk) is not
+        // followed: its whole text is compared.
+        const auto sent = sentBuffers_.find(mainBuffer_);
+        if (sent != sentBuffers_.end()) documents_[sent->second].followed = false;
+        Snapshot snapshot;
+        sendCurrent(snapshot);  // started and sent; nothing is asked yet
+        return;
+    }
+    case NPPN_FILEBEFORECLOSE: {
+        const auto sent = sentBuffers_.find(static_cast<intptr_t>(notification.nmhdr.idFrom));
+        if (sent == sentBuffers_.end()) return;
+        if (documents_.erase(sent->second) != 0) {
+            session_.notify("textDocument/didClose", {{"textDocument", {{"uri", sent->second}}}});
+        }
+        sentBuffers_.erase(sent);
+        return;
+    }
+    case SCN_MODIFIED: {
+        if (notification.nmhdr.hwndFrom != host_.data().mainView ||
+            (notification.modificationType & kFollowedEvents) == 0) {
+            return;
+        }
+        const auto sent = sentBuffers_.find(mainBuffer_);
+        if (mainBuffer_ == 0) {
+            for (auto& document : documents_) document.second.followed = false;  // which one is not known
+            return;
+        }
+        if (sent == sentBuffers_.end()) return;
+        const auto found = documents_.find(sent->second);
+        if (found != documents_.end()) record(found->second, notification);
+        return;
+    }
+    case SCN_CHARADDED: {
+        if (notification.nmhdr.hwndFrom != host_.data().mainView) return;
+        // A typed character whose insertion was not reported: the view's events do not reach here.
+        if (!insertSeen_) {
+            const auto sent = sentBuffers_.find(mainBuffer_);
+            if (sent != sentBuffers_.end()) {
+                const auto found = documents_.find(sent->second);
+                if (found != documents_.end()) found->second.followed = false;
+            }
+        }
+        insertSeen_ = false;
+        return;
+    }
+    default:
+        return;
+    }
+}

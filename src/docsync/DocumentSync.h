@@ -1,0 +1,89 @@
+#pragma once
+// The document sync: the owner of the one gopls session and of what every document has been sent.
+// The plugin shell makes it and hands it to each language feature (completion, diagnostics,
+// hover, definition); they ask gopls through it and know nothing of each other. It finds and
+// starts gopls when a Go document first becomes current, opens each document the main view shows,
+// follows the view's edits (SCN_MODIFIED) and sends them before the next request, or when typing
+// pauses: as range changes when the server takes them, else as the whole text. The whole text is
+// read from the view only when the edits cannot be followed (a document not seen before, a
+// reload, a mod event mask without the events needed); a request with nothing changed reads none.
+// Nothing here waits for gopls.
+
+#include "docsync/ServerCopy.h"
+#include "host/NppHost.h"
+#include "lsp/Answers.h"
+#include "lsp/LanguageSession.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DocumentSync {
+public:
+    // locateServer: the full path of gopls.exe, or an empty text; asked until one is found.
+    DocumentSync(const NppHost& host, std::function<std::wstring()> locateServer);
+    ~DocumentSync();
+    DocumentSync(const DocumentSync&) = delete;
+    DocumentSync& operator=(const DocumentSync&) = delete;
+
+    // Every notification, before the features see it: NPPN_READY and NPPN_BUFFERACTIVATED send
+    // the current Go document (gopls starts early); NPPN_FILEBEFORECLOSE closes it; SCN_MODIFIED
+    // is followed; SCN_CHARADDED with no insertion seen means the edits cannot be followed.
+    void onNotification(const SCNotification& notification);
+
+    // The current main-view Go document as gopls has it now: sent first if it changed (gopls
+    // started when needed). False when gopls cannot serve now.
+    struct Snapshot {
+        AskedAt asked;
+        std::wstring path;
+        std::string uri;
+        int version = 0;
+        const ServerCopy* copy = nullptr;  // valid until the next edit or send
+        std::string_view text() const { return copy->text(); }
+    };
+    bool sendCurrent(Snapshot& snapshot) { return serving() && host_.isGoFile() && prepare(snapshot); }
+    // True while gopls can be asked (a gopls.exe is found and it has not been given up on).
+    bool serving();
+    LanguageSession& session() { return session_; }
+    // The buffers open in gopls, by id, with their addresses.
+    const std::map<intptr_t, std::string>& sentBuffers() const { return sentBuffers_; }
+    // The buffer the main view shows, as the last activation said (0: not known).
+    intptr_t mainBuffer() const { return mainBuffer_; }
+    // True when what was asked at this version of the document still stands: no edit since.
+    bool unchangedSince(intptr_t buffer, int version) const;
+    // The copy gopls has of an open buffer, or null.
+    const ServerCopy* copyOf(intptr_t buffer) const;
+
+    // A notification of the server's (diagnostics and such), after the sync has seen it.
+    std::function<void(const IncomingMessage&)> onServerNotification;
+    // The server stopped; the documents are sent again to the next one.
+    std::function<void()> onServerStopped;
+
+private:
+    struct Document {
+        std::string uri;
+        int version = 0;
+        ServerCopy copy;
+        std::vector<ByteEdit> pending;  // the view's edits since the last send, in order
+        bool followed = true;           // false: an edit was missed; the whole text is compared
+    };
+    bool prepare(Snapshot& snapshot);
+    void record(Document& document, const SCNotification& notification);
+    void sendPending(Document& document);
+    void sendWhole(Document& document, std::string text);
+    bool eventsFollowed() const;
+
+    NppHost host_;
+    std::function<std::wstring()> locateServer_;
+    std::wstring serverPath_;
+    LanguageSession session_;
+    std::map<intptr_t, std::string> sentBuffers_;  // buffer id -> the address it was sent under
+    std::map<std::string, Document> documents_;    // by address: what gopls has
+    intptr_t mainBuffer_ = 0;
+    int lastVersion_ = 0;           // versions only grow, across closes and restarts too
+    bool insertSeen_ = false;       // an insertion was reported since the last typed character
+    intptr_t beforeDelete_ = -1;    // the position of a deletion announced and not yet done
+};

@@ -1,0 +1,90 @@
+#include "docsync/ServerCopy.h"
+
+#include <algorithm>
+
+namespace {
+
+// A line starts after LF, and after a CR that no LF follows.
+bool startsLine(std::string_view text, size_t offset) {
+    if (offset == 0 || offset > text.size()) return offset == 0;
+    const char before = text[offset - 1];
+    return before == '\n' || (before == '\r' && (offset == text.size() || text[offset] != '\n'));
+}
+
+size_t lineEndFrom(std::string_view text, size_t start) {
+    while (start < text.size() && text[start] != '\n' && text[start] != '\r') ++start;
+    return start;
+}
+
+}  // namespace
+
+void ServerCopy::reset(std::string text) {
+    text_ = std::move(text);
+    lineStarts_.assign(1, 0);
+    for (size_t i = 1; i <= text_.size(); ++i) {
+        if (startsLine(text_, i)) lineStarts_.push_back(i);
+    }
+}
+
+size_t ServerCopy::lineOf(size_t offset) const {
+    return static_cast<size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin()) - 1;
+}
+
+LspPosition ServerCopy::positionOf(size_t offset) const {
+    if (offset > text_.size()) offset = text_.size();
+    const size_t line = lineOf(offset);
+    const size_t start = lineStarts_[line];
+    const std::string_view rest(text_.data() + start, text_.size() - start);
+    LspPosition position = positionOfOffset(rest.substr(0, lineEndFrom(rest, 0)), offset - start);
+    position.line = line;
+    return position;
+}
+
+size_t ServerCopy::offsetOf(const LspPosition& position) const {
+    if (position.line >= lineStarts_.size()) return text_.size();
+    const size_t start = lineStarts_[position.line];
+    const std::string_view rest(text_.data() + start, text_.size() - start);
+    return start + byteOffsetOfUnits(rest.substr(0, lineEndFrom(rest, 0)), position.character);
+}
+
+void ServerCopy::restartLines(size_t from, size_t oldEnd, size_t newEnd) {
+    // Starts in [from, oldEnd] depended on replaced bytes; later ones only move.
+    from = std::max<size_t>(from, 1);  // the first line always starts at 0
+    const auto first = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), from);
+    const auto last = std::upper_bound(first, lineStarts_.end(), oldEnd);
+    const size_t kept = static_cast<size_t>(last - lineStarts_.begin());
+    for (size_t i = kept; i < lineStarts_.size(); ++i) lineStarts_[i] = lineStarts_[i] - oldEnd + newEnd;
+    std::vector<size_t> fresh;
+    for (size_t i = from; i <= newEnd && i <= text_.size(); ++i) {
+        if (startsLine(text_, i)) fresh.push_back(i);
+    }
+    const auto at = lineStarts_.erase(first, lineStarts_.begin() + static_cast<std::ptrdiff_t>(kept));
+    lineStarts_.insert(at, fresh.begin(), fresh.end());
+}
+
+RangeChange ServerCopy::apply(const ByteEdit& edit) {
+    size_t start = std::min(edit.position, text_.size());
+    size_t end = start + std::min(edit.removed, text_.size() - start);
+    RangeChange change;
+    change.text = edit.inserted;
+    // Widened to boundaries a position can name, carrying the bytes it takes in.
+    while (start > 0 && !isBoundary(start)) {
+        --start;
+        change.text.insert(change.text.begin(), text_[start]);
+    }
+    while (end < text_.size() && !isBoundary(end)) {
+        change.text.push_back(text_[end]);
+        ++end;
+    }
+    change.start = positionOf(start);
+    change.end = positionOf(end);
+    text_.replace(start, end - start, change.text);
+    restartLines(start, end, start + change.text.size());
+    return change;
+}
+
+void applyRangeChange(std::string& text, const RangeChange& change) {
+    const size_t start = offsetOfPosition(text, change.start);
+    const size_t end = std::max(start, offsetOfPosition(text, change.end));
+    text.replace(start, end - start, change.text);
+}
