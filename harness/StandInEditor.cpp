@@ -643,6 +643,16 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
     }
 }
 
+void StandInEditor::reloadFromDisk(int index) {
+    StandInDocument& reloaded = document(index);
+    reloaded.text = readFileBytes(reloaded.path);
+    reloaded.diskBytes = reloaded.text;
+    reloaded.modified = false;
+    reloaded.indicatorBits.clear();
+    reloaded.caret = std::min(reloaded.caret, static_cast<intptr_t>(reloaded.text.size()));
+    activate(index);
+}
+
 void StandInEditor::dwellStart(intptr_t position) {
     struct {
         SCNotification notification;

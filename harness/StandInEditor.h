@@ -133,6 +133,9 @@ public:
     // Replaces bytes of the current document, moving its indicators and caret as the editing
     // component does, and reports SCN_MODIFIED (the deletion, then the insertion).
     void edit(size_t position, size_t removeLength, const std::string& insert);
+    // The editor reloads the document from its file, as after "Reload?" was answered: the text is
+    // the file's, loaded apart from the view (no SCN_MODIFIED), and the document is activated.
+    void reloadFromDisk(int index);
     // The mouse rests on a byte position of the main view (-1: over no text), and moves away.
     void dwellStart(intptr_t position);
     void dwellEnd();

@@ -1,0 +1,102 @@
+// What gopls is sent of the documents, through the real Kelto.dll with the fake gopls.exe, which
+// logs every message it reads: typed text as range changes built from the view's SCN_MODIFIED, no
+// text read when nothing changed, and the whole text when the edits cannot be followed (a mod
+// event mask another plugin narrowed, a reload from disk) or the server takes whole texts only.
+
+#include "GoplsFixture.h"
+
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr DWORD kBound = 20000;
+constexpr int kGoToDefinition = 7;
+
+// Line 3 ends in CR LF and holds "😀" (4 bytes, 2 UTF-16 units); line 4 is a tab.
+const std::string kDocument = "package main\n\nfunc main() {\n\ts := \"\xF0\x9F\x98\x80\"\r\n\t\n}\n";
+
+json change(int l1, int c1, int l2, int c2, const std::string& text) {
+    return {{"range", {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}}},
+            {"text", text}};
+}
+
+class DocumentSyncTest : public GoplsTest {
+protected:
+    void SetUp() override {
+        GoplsTest::SetUp();
+        editor.notifyModifications = true;
+        path = work + L"\\src\\hello\\main.go";
+        ASSERT_TRUE(makeDirectories(work + L"\\src\\hello"));
+        ASSERT_TRUE(writeFileBytes(path, kDocument));
+    }
+    void openDocument() {
+        startEditor();
+        editor.addDocument(path, kDocument, static_cast<intptr_t>(kDocument.find("\t\n}") + 1));
+        editor.activate(0);
+        ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+        EXPECT_EQ(sent("textDocument/didOpen")[0]["params"]["textDocument"]["text"], kDocument);
+    }
+    // The contentChanges of the n-th didChange, once the server has read it.
+    json changes(size_t n) {
+        EXPECT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didChange").size() > n; }, kBound)) << n;
+        const std::vector<json> all = sent("textDocument/didChange");
+        return all.size() > n ? all[n]["params"]["contentChanges"] : json();
+    }
+    void askForDefinition() { editor.runCommand(kGoToDefinition); }
+    std::wstring path;
+};
+
+TEST_F(DocumentSyncTest, TypedTextGoesAsRangeChangesAndAnUnchangedDocumentIsNotRead) {
+    env.set(L"KELTO_FAKE_LSP_SYNC", L"2");
+    openDocument();
+    editor.clearLog();
+
+    // Typing: the bytes of four SCN_MODIFIED insertions, sent as one change before the request.
+    editor.type("fmt.");
+    EXPECT_EQ(changes(0), json::array({change(4, 1, 4, 1, "fmt.")}));
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/completion").size() == 1; }, kBound));
+    EXPECT_EQ(sent("textDocument/completion")[0]["params"]["position"], json({{"line", 4}, {"character", 5}}));
+    EXPECT_EQ(editor.received[SCI_GETTEXT], 0) << "the edits were followed: no whole text read";
+    // Asked again with nothing changed (the call tip after ".", a definition): nothing more is sent
+    // and nothing read.
+    askForDefinition();
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/definition").size() == 1; }, kBound));
+    EXPECT_EQ(sent("textDocument/didChange").size(), 1u);
+    EXPECT_EQ(editor.received[SCI_GETTEXT], 0);
+    const int firstVersion = sent("textDocument/didChange")[0]["params"]["textDocument"]["version"];
+
+    // An insertion before the 4-byte character and a deletion of the line end that joins line 4
+    // onto line 3: each range counts UTF-16 units of the text before it.
+    editor.edit(kDocument.find("\xF0"), 0, "\xC3\xA9");
+    editor.edit(editor.current().text.find("\r\n\tfmt."), 7, "");
+    askForDefinition();
+    EXPECT_EQ(changes(1), json::array({change(3, 7, 3, 7, "\xC3\xA9"), change(3, 11, 4, 5, "")}));
+    EXPECT_GT(sent("textDocument/didChange")[1]["params"]["textDocument"]["version"].get<int>(), firstVersion);
+    EXPECT_EQ(editor.received[SCI_GETTEXT], 0);
+
+    // Another plugin narrowed the mask: the deletion was not announced, so the whole text goes.
+    editor.modEventMask = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
+    editor.edit(0, 8, "");
+    editor.modEventMask = 0x7FFFFF;
+    askForDefinition();
+    EXPECT_EQ(changes(2), json::array({{{"text", editor.current().text}}}));
+
+    // The editor reloads the document from its file: the whole text.
+    const std::string onDisk = "package main\n\nfunc main() {}\n";
+    ASSERT_TRUE(writeFileBytes(path, onDisk));
+    editor.reloadFromDisk(0);
+    EXPECT_EQ(changes(3), json::array({{{"text", onDisk}}}));
+}
+
+TEST_F(DocumentSyncTest, AServerThatTakesWholeTextsGetsTheEditedTextWithoutItBeingRead) {
+    env.set(L"KELTO_FAKE_LSP_SYNC", L"1");
+    openDocument();
+    editor.clearLog();
+    editor.type("fmt.");
+    EXPECT_EQ(changes(0), json::array({{{"text", editor.current().text}}}));
+    EXPECT_EQ(editor.received[SCI_GETTEXT], 0) << "the copy follows the edits";
+}
+
+}  // namespace
