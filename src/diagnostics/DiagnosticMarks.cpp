@@ -122,8 +122,10 @@ void DiagnosticMarks::onNotification(const SCNotification& notification) {
         if (buffer == 0 || (!store_.knows(buffer) && sync_.sentBuffers().count(buffer) == 0)) return;  // not a document gopls has
         store_.edited(buffer, (type & SC_MOD_INSERTTEXT) != 0 ? TextEdit::kInserted : TextEdit::kDeleted,
                       static_cast<size_t>(notification.position), static_cast<size_t>(notification.length));
-        if (sendTimer_ != 0) KillTimer(nullptr, sendTimer_);
-        sendTimer_ = SetTimer(nullptr, 0, kSendAfterEditMs, &DiagnosticMarks::onSendTimer);
+        // One timer for a run of edits, not one per keystroke: when it fires before the pause is
+        // over it waits for the rest.
+        lastEditTick_ = GetTickCount64();
+        if (sendTimer_ == 0) sendTimer_ = SetTimer(nullptr, 0, kSendAfterEditMs, &DiagnosticMarks::onSendTimer);
         return;
     }
     default:
@@ -136,6 +138,12 @@ void CALLBACK DiagnosticMarks::onSendTimer(HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         if (timerOwner != nullptr && timerOwner->sendTimer_ == timer) {
             timerOwner->sendTimer_ = 0;
+            const unsigned long long paused = GetTickCount64() - timerOwner->lastEditTick_;
+            if (paused < kSendAfterEditMs) {
+                timerOwner->sendTimer_ = SetTimer(nullptr, 0, static_cast<UINT>(kSendAfterEditMs - paused),
+                                                  &DiagnosticMarks::onSendTimer);
+                return;
+            }
             timerOwner->sendNow();
         }
     } catch (...) {

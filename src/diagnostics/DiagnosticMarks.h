@@ -60,4 +60,5 @@ private:
     int errorIndicator_ = kFallbackErrorIndicator;
     int warningIndicator_ = kFallbackWarningIndicator;
     UINT_PTR sendTimer_ = 0;
+    unsigned long long lastEditTick_ = 0;  // GetTickCount64 of the last edit
 };
