@@ -3,7 +3,9 @@
 
 #include "docsync/DocumentSync.h"
 
+#include "lsp/Locations.h"
 #include "lsp/Workspace.h"
+#include "text/Text.h"
 
 #include <windows.h>
 
@@ -41,6 +43,33 @@ size_t lengthAfter(size_t length, const std::vector<ByteEdit>& edits) {
         length = length - std::min(edit.removed, length - at) + edit.inserted.size();
     }
     return length;
+}
+
+std::wstring pathOfUri(const std::string& uri) { return utf8ToWide(windowsPathOfFileUri(uri)); }
+
+std::wstring folderOf(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+// What the view shows of a file the editor loaded: its bytes, less a UTF-8 byte order mark.
+bool readTextFile(const std::wstring& path, std::string& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    text.clear();
+    char buffer[64 * 1024];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr) != FALSE) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    return ok;
+}
+
+// The files of a folder gopls must hear of when a command changes them.
+bool isWatchedName(const std::wstring& name) {
+    return name == L"go.mod" || name == L"go.sum" || (name.size() > 3 && name.compare(name.size() - 3, 3, L".go") == 0);
 }
 
 }  // namespace
@@ -286,4 +315,76 @@ void DocumentSync::onNotification(const SCNotification& notification) {
     default:
         return;
     }
+}
+
+std::map<std::wstring, FileStamp> DocumentSync::watchedFiles() const {
+    std::map<std::wstring, FileStamp> files;
+    for (const std::wstring& folder : commandFolders_) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isWatchedName(found.cFileName)) {
+                const std::wstring path = folder + L"\\" + found.cFileName;
+                files[path] = stampFile(path);
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return files;
+}
+
+void DocumentSync::commandStarting() {
+    commandFolders_.clear();
+    beforeCommand_.clear();
+    openBeforeCommand_.clear();
+    if (!session_.running()) return;
+    const std::wstring path = host_.currentFilePath();
+    const std::wstring folder = folderOf(path);
+    if (!folder.empty()) {
+        commandFolders_.push_back(folder);
+        const std::wstring root = workspaceRootFor(path, fileExists);  // its go.mod and go.sum
+        if (!root.empty() && root != folder) commandFolders_.push_back(root);
+    }
+    beforeCommand_ = watchedFiles();
+    for (const auto& document : documents_) openBeforeCommand_[document.first] = stampFile(pathOfUri(document.first));
+}
+
+void DocumentSync::commandEnded() {
+    const std::map<std::wstring, FileStamp> before = std::move(beforeCommand_);
+    const std::map<std::string, FileStamp> openBefore = std::move(openBeforeCommand_);
+    beforeCommand_.clear();
+    openBeforeCommand_.clear();
+    if (!session_.running()) return;
+    // The command's notifications were held back: the view's edits were not seen.
+    mainBuffer_ = host_.mainViewBuffer();
+    const auto current = sentBuffers_.find(mainBuffer_);
+    for (auto& [uri, document] : documents_) {
+        document.followed = false;
+        if (current != sentBuffers_.end() && current->second == uri) continue;  // from the view, below
+        const auto stamp = openBefore.find(uri);
+        if (stamp == openBefore.end() || stampFile(pathOfUri(uri)) == stamp->second) continue;
+        std::string text;
+        if (!readTextFile(pathOfUri(uri), text)) continue;
+        document.pending.clear();
+        if (text != document.copy.text()) sendWhole(document, std::move(text));
+    }
+    // Files the command changed that gopls has open are sent as documents; the others it is told of.
+    json changes = json::array();
+    std::map<std::wstring, FileStamp> after = watchedFiles();
+    for (const auto& [path, stamp] : after) {
+        const auto old = before.find(path);
+        if (old != before.end() && old->second == stamp) continue;
+        const std::string uri = fileUri(path);
+        if (documents_.count(uri) != 0) continue;
+        changes.push_back({{"uri", uri}, {"type", old == before.end() ? 1 : 2}});  // created, changed
+    }
+    for (const auto& [path, stamp] : before) {
+        if (after.count(path) == 0 && documents_.count(fileUri(path)) == 0) {
+            changes.push_back({{"uri", fileUri(path)}, {"type", 3}});  // deleted
+        }
+    }
+    if (!changes.empty()) session_.notify("workspace/didChangeWatchedFiles", {{"changes", std::move(changes)}});
+    Snapshot snapshot;
+    sendCurrent(snapshot);
 }

@@ -45,6 +45,15 @@ public:
         std::string_view text() const { return copy->text(); }
     };
     bool sendCurrent(Snapshot& snapshot) { return serving() && host_.isGoFile() && prepare(snapshot); }
+    // Around a go command, which rewrites files (go fmt) while the editor's notifications are held
+    // back: before it, what the command's folder and the open documents' files look like; after
+    // it, every open document whose text changed is sent again (the current one from the view,
+    // the others from their files, which the editor reloaded), and gopls is told of the folder's
+    // .go files, go.mod and go.sum that changed on disk and are not open
+    // (workspace/didChangeWatchedFiles).
+    void commandStarting();
+    void commandEnded();
+
     // True while gopls can be asked (a gopls.exe is found and it has not been given up on).
     bool serving();
     LanguageSession& session() { return session_; }
@@ -75,6 +84,7 @@ private:
     void sendPending(Document& document);
     void sendWhole(Document& document, std::string text);
     bool eventsFollowed() const;
+    std::map<std::wstring, FileStamp> watchedFiles() const;
 
     NppHost host_;
     std::function<std::wstring()> locateServer_;
@@ -86,4 +96,8 @@ private:
     int lastVersion_ = 0;           // versions only grow, across closes and restarts too
     bool insertSeen_ = false;       // an insertion was reported since the last typed character
     intptr_t beforeDelete_ = -1;    // the position of a deletion announced and not yet done
+    // While a go command runs: the folders it may change, and the files as they were before it.
+    std::vector<std::wstring> commandFolders_;
+    std::map<std::wstring, FileStamp> beforeCommand_;
+    std::map<std::string, FileStamp> openBeforeCommand_;  // by address
 };

@@ -30,7 +30,9 @@ json clientCapabilities() {
           {"signatureHelp",
            {{"signatureInformation",
              {{"parameterInformation", {{"labelOffsetSupport", true}}}, {"activeParameterSupport", true}}}}}}},
-        {"workspace", {{"workspaceFolders", true}, {"configuration", false}}},
+        {"workspace", {{"workspaceFolders", true}, {"configuration", false},
+                       // Files changed on disk are told as the client sees them; it registers no watchers.
+                       {"didChangeWatchedFiles", {{"dynamicRegistration", false}}}}},
         {"general", {{"positionEncodings", json::array({"utf-16"})}}},
     };
 }

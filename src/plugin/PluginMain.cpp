@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,9 @@ bool goAvailable = false;
 NppData hostData = {};
 bool toolchainDiscovered = false;
 bool goCommandRunning = false;  // a go command waits for its child on the editor's thread
+// The notifications held back while a go command ran that change which documents are open or
+// current, handed on once it has ended.
+std::vector<SCNotification> heldNotifications;
 
 constexpr wchar_t kPluginName[] = L"Kelto";
 
@@ -46,15 +50,30 @@ GoCommandContext goContext() {
 }
 
 // Menu command handlers: the editor calls them with no arguments; they forward with the state.
+void onNotification(SCNotification* notification);
+
+// After a go command: what was held back is done now, and gopls gets the texts the command changed.
+void afterGoCommand() {
+    std::vector<SCNotification> held = std::move(heldNotifications);
+    heldNotifications.clear();
+    for (SCNotification& notification : held) onNotification(&notification);
+    if (documentSync) documentSync->commandEnded();
+}
+
 template <void (*command)(const GoCommandContext&)>
 void goHandler() noexcept {
     if (goCommandRunning) return;
     goCommandRunning = true;
     try {
+        if (documentSync) documentSync->commandStarting();
         command(goContext());
     } catch (...) {
     }
     goCommandRunning = false;
+    try {
+        afterGoCommand();
+    } catch (...) {
+    }
 }
 
 template <void (*command)(goCompleter*, const NppData&)>
@@ -126,7 +145,15 @@ void onNotification(SCNotification* notification) {
     if (notification == nullptr) return;
     // While a go command runs, the editor's thread dispatches messages in its wait: nothing of the
     // plugin starts again from a notification (shutdown, which must be seen, aside).
-    if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) return;
+    if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) {
+        const UINT code = notification->nmhdr.code;
+        if (code == NPPN_BUFFERACTIVATED || code == NPPN_FILEBEFORECLOSE) {
+            SCNotification copy = {};  // the header is what these carry
+            copy.nmhdr = notification->nmhdr;
+            heldNotifications.push_back(copy);
+        }
+        return;
+    }
     // The sync first, so that every feature sees the documents as gopls has them; then the
     // language features: a keystroke closes their tip before completion shows its own.
     if (documentSync) documentSync->onNotification(*notification);

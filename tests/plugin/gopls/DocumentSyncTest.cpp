@@ -5,7 +5,9 @@
 
 #include "GoplsFixture.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,50 @@ TEST_F(DocumentSyncTest, AServerThatTakesWholeTextsGetsTheEditedTextWithoutItBei
     editor.type("fmt.");
     EXPECT_EQ(changes(0), json::array({{{"text", editor.current().text}}}));
     EXPECT_EQ(editor.received[SCI_GETTEXT], 0) << "the copy follows the edits";
+}
+
+TEST_F(DocumentSyncTest, AfterGoFmtGoplsHasTheNewTextsAndHearsOfTheFilesNotOpen) {
+    env.set(L"KELTO_FAKE_LSP_SYNC", L"2");
+    env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");  // the fake go.exe: its fmt appends a line
+    const std::wstring util = work + L"\\src\\hello\\util.go", helper = work + L"\\src\\hello\\helper.go";
+    ASSERT_TRUE(writeFileBytes(util, "package main\n"));
+    ASSERT_TRUE(writeFileBytes(helper, "package main\n"));
+    const std::wstring diagnostics = work + L"\\diagnostics.json";
+    env.set(L"KELTO_FAKE_LSP_DIAGNOSTICS", diagnostics);
+    ASSERT_TRUE(writeFileBytes(diagnostics, "[]"));
+    startEditor();
+    const int mainIndex = editor.addDocument(path, kDocument, 0);
+    const int utilIndex = editor.addDocument(util, "package main\n", 0);
+    editor.activate(utilIndex);
+    editor.activate(mainIndex);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 2; }, kBound));
+    // From now on each text sent gets an error over the word the fake go fmt adds, on line 6.
+    ASSERT_TRUE(writeFileBytes(diagnostics, json::array({{{"uri", "$DOC"}, {"diagnostics", json::array({
+        {{"range", {{"start", {{"line", 6}, {"character", 3}}}, {"end", {{"line", 6}, {"character", 12}}}}},
+         {"severity", 1}, {"message", "formatted"}}})}}}).dump()));
+    env.set(L"KELTO_FAKE_REWRITE", path + L";" + util + L";" + helper);
+
+    editor.runCommand(0);  // go fmt
+    ASSERT_TRUE(editor.pumpUntil([&] { return !sent("workspace/didChangeWatchedFiles").empty(); }, kBound));
+    const json watched = sent("workspace/didChangeWatchedFiles")[0]["params"]["changes"];
+    ASSERT_EQ(watched.size(), 1u) << watched.dump();
+    EXPECT_EQ(watched[0]["type"], 2) << "changed";
+    EXPECT_NE(watched[0]["uri"].get<std::string>().find("/src/hello/helper.go"), std::string::npos) << watched.dump();
+    // Both open documents: their new texts, the current one's from the view, the other's from its file.
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didChange").size() == 2; }, kBound));
+    std::map<std::string, json> changed;
+    for (const json& message : sent("textDocument/didChange")) {
+        changed[message["params"]["textDocument"]["uri"]] = message["params"]["contentChanges"];
+    }
+    const std::string mainUri = sent("textDocument/didOpen")[1]["params"]["textDocument"]["uri"];
+    const std::string utilUri = sent("textDocument/didOpen")[0]["params"]["textDocument"]["uri"];
+    EXPECT_EQ(changed[mainUri], json::array({{{"text", kDocument + "// formatted\n"}}}));
+    EXPECT_EQ(changed[utilUri], json::array({{{"text", "package main\n// formatted\n"}}}));
+    // The marks: the diagnostics of the new text, over the word's bytes.
+    const size_t word = kDocument.size() + 3;
+    ASSERT_TRUE(editor.pumpUntil([&] {
+        return editor.indicatorRuns(mainIndex, 9) == std::vector<IndicatorRun>{{word, word + 9}};
+    }, kBound));
 }
 
 }  // namespace
