@@ -62,7 +62,9 @@ void DiagnosticMarks::onPublished(const nlohmann::json& params) {
     if (!readPublishedDiagnostics(params, uri, diagnostics)) return;
     const intptr_t buffer = bufferOf(uri);
     if (buffer == 0) return;  // not open in the editor
-    store_.receive(buffer, std::move(diagnostics));
+    const auto version = params.find("version");
+    store_.receive(buffer, std::move(diagnostics),
+                   version != params.end() && version->is_number_integer() ? version->get<int>() : -1);
     if (buffer == currentBuffer()) draw(buffer);
 }
 
@@ -70,9 +72,17 @@ void DiagnosticMarks::draw(intptr_t buffer) {
     setUpIndicators();
     const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
     if (length < 0) return;
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    host_.sendToMainView(SCI_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    const std::vector<DiagnosticMark>& marks = store_.draw(buffer, std::string_view(text.data(), static_cast<size_t>(length)));
+    // Placed in the text of the version they are about, then moved through the edits since.
+    std::string text;
+    std::vector<ByteEdit> since;
+    if (!store_.pendingEmpty(buffer) && !sync_.versionText(buffer, store_.pendingVersion(buffer), text, since)) {
+        store_.discardPending(buffer);  // about a text that is no longer known: dropped
+        return;
+    }
+    const bool diagnosed = !store_.pendingEmpty(buffer);
+    const int version = store_.pendingVersion(buffer);
+    const std::vector<DiagnosticMark>& marks = store_.draw(buffer, text, since);
+    if (diagnosed) sync_.diagnosed(buffer, version);
     for (int indicator : {errorIndicator_, warningIndicator_}) {
         host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
         host_.sendToMainView(SCI_INDICATORCLEARRANGE, 0, length);

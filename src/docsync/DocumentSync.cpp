@@ -19,6 +19,8 @@ using nlohmann::json;
 constexpr wchar_t kLogName[] = L"Kelto-gopls.log";
 // The SCN_MODIFIED kinds the edits are followed with.
 constexpr int kFollowedEvents = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE;
+// At most this many sends are kept for diagnostics that arrive late.
+constexpr size_t kKeptSends = 64;
 
 bool fileExists(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -113,11 +115,65 @@ bool DocumentSync::unchangedSince(intptr_t buffer, int version) const {
     return document.version == version && document.pending.empty() && document.followed;
 }
 
-const ServerCopy* DocumentSync::copyOf(intptr_t buffer) const {
+const DocumentSync::Document* DocumentSync::documentOf(intptr_t buffer) const {
     const auto sent = sentBuffers_.find(buffer);
     if (sent == sentBuffers_.end()) return nullptr;
     const auto found = documents_.find(sent->second);
-    return found == documents_.end() ? nullptr : &found->second.copy;
+    return found == documents_.end() ? nullptr : &found->second;
+}
+
+const ServerCopy* DocumentSync::copyOf(intptr_t buffer) const {
+    const Document* document = documentOf(buffer);
+    return document == nullptr ? nullptr : &document->copy;
+}
+
+bool DocumentSync::versionText(intptr_t buffer, int version, std::string& text, std::vector<ByteEdit>& since) const {
+    const Document* document = documentOf(buffer);
+    if (document == nullptr) return false;
+    if (version < 0) version = document->version;
+    if (!document->followed) {
+        // The edits since the last send are not known: the view's text stands for the last one.
+        if (buffer != mainBuffer_ || version != document->version) return false;
+        const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
+        if (length < 0) return false;
+        std::vector<char> bytes(static_cast<size_t>(length) + 1, '\0');
+        host_.sendToMainView(SCI_GETTEXT, bytes.size(), reinterpret_cast<LPARAM>(bytes.data()));
+        text.assign(bytes.data(), static_cast<size_t>(length));
+        since.clear();
+        return true;
+    }
+    size_t first = document->history.size();  // the first send after the version
+    if (version != document->version) {
+        if (version < document->baseVersion) return false;
+        first = 0;
+        while (first < document->history.size() && document->history[first].version <= version) ++first;
+        const bool known = version == document->baseVersion || (first > 0 && document->history[first - 1].version == version);
+        if (!known) return false;
+    }
+    text = document->copy.text();
+    since.clear();
+    for (size_t i = document->history.size(); i > first; --i) {
+        for (const ByteEdit& undo : document->history[i - 1].inverse) text.replace(undo.position, undo.removed, undo.inserted);
+    }
+    for (size_t i = first; i < document->history.size(); ++i) {
+        since.insert(since.end(), document->history[i].forward.begin(), document->history[i].forward.end());
+    }
+    since.insert(since.end(), document->pending.begin(), document->pending.end());
+    return true;
+}
+
+void DocumentSync::diagnosed(intptr_t buffer, int version) {
+    const auto sent = sentBuffers_.find(buffer);
+    if (sent == sentBuffers_.end()) return;
+    const auto found = documents_.find(sent->second);
+    if (found == documents_.end()) return;
+    Document& document = found->second;
+    if (version < 0) version = document.version;
+    size_t drop = 0;
+    while (drop < document.history.size() && document.history[drop].version <= version) ++drop;
+    if (drop == 0) return;
+    document.baseVersion = document.history[drop - 1].version;
+    document.history.erase(document.history.begin(), document.history.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 bool DocumentSync::prepare(Snapshot& snapshot) {
@@ -174,6 +230,8 @@ bool DocumentSync::prepare(Snapshot& snapshot) {
 void DocumentSync::sendWhole(Document& document, std::string text) {
     const bool opening = document.version == 0;
     document.version = ++lastVersion_;
+    document.history.clear();  // older versions cannot be had again from this text
+    document.baseVersion = document.version;
     document.copy.reset(std::move(text));
     const std::string& sent = document.copy.text();
     if (opening) {
@@ -189,7 +247,13 @@ void DocumentSync::sendWhole(Document& document, std::string text) {
 void DocumentSync::sendPending(Document& document) {
     json changes = json::array();
     const bool ranges = session_.changeSync() == LanguageSession::ChangeSync::kIncremental;
+    Document::Sent sent;
     for (const ByteEdit& edit : document.pending) {
+        const std::string& before = document.copy.text();
+        const size_t at = std::min(edit.position, before.size());
+        const size_t removed = std::min(edit.removed, before.size() - at);
+        sent.forward.push_back(ByteEdit{at, removed, edit.inserted});
+        sent.inverse.insert(sent.inverse.begin(), ByteEdit{at, edit.inserted.size(), before.substr(at, removed)});
         const RangeChange change = document.copy.apply(edit);
         if (ranges) {
             changes.push_back({{"range", {{"start", positionJson(change.start)}, {"end", positionJson(change.end)}}},
@@ -199,6 +263,12 @@ void DocumentSync::sendPending(Document& document) {
     document.pending.clear();
     if (!ranges) changes.push_back({{"text", document.copy.text()}});  // a server that takes whole texts only
     document.version = ++lastVersion_;
+    sent.version = document.version;
+    document.history.push_back(std::move(sent));
+    if (document.history.size() > kKeptSends) {
+        document.baseVersion = document.history.front().version;
+        document.history.erase(document.history.begin());
+    }
     session_.notify("textDocument/didChange", {{"textDocument", {{"uri", document.uri}, {"version", document.version}}},
                                                {"contentChanges", std::move(changes)}});
 }

@@ -65,6 +65,13 @@ public:
     bool unchangedSince(intptr_t buffer, int version) const;
     // The copy gopls has of an open buffer, or null.
     const ServerCopy* copyOf(intptr_t buffer) const;
+    // What gopls says of a version of an open buffer's text (diagnostics) is carried to the view's
+    // text through these: the text of that version, and the edits made since, sent or not, in
+    // order. False when the version is not kept (older than the last diagnosed one, or before a
+    // whole text was sent). version < 0: the version last sent.
+    bool versionText(intptr_t buffer, int version, std::string& text, std::vector<ByteEdit>& since) const;
+    // The buffer's diagnostics of this version were shown: older versions are no longer kept.
+    void diagnosed(intptr_t buffer, int version);
 
     // A notification of the server's (diagnostics and such), after the sync has seen it.
     std::function<void(const IncomingMessage&)> onServerNotification;
@@ -78,7 +85,17 @@ private:
         ServerCopy copy;
         std::vector<ByteEdit> pending;  // the view's edits since the last send, in order
         bool followed = true;           // false: an edit was missed; the whole text is compared
+        // The range-change sends since the version last diagnosed (baseVersion), each with its
+        // edits and what undoes them, so that an older version's text can be had again.
+        struct Sent {
+            int version = 0;
+            std::vector<ByteEdit> forward;
+            std::vector<ByteEdit> inverse;  // in the order they are undone
+        };
+        std::vector<Sent> history;
+        int baseVersion = 0;
     };
+    const Document* documentOf(intptr_t buffer) const;
     bool prepare(Snapshot& snapshot);
     void record(Document& document, const SCNotification& notification);
     void sendPending(Document& document);

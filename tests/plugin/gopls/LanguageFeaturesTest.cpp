@@ -193,6 +193,29 @@ TEST_F(LanguageFeaturesTest, MarksAreEachDocumentsOwnFollowEditsAndGoWhenGoplsSt
     EXPECT_TRUE(runs(second, 14).empty());
 }
 
+TEST_F(LanguageFeaturesTest, DiagnosticsOfAnOlderVersionLandWhereTheirTextWentOrAreDropped) {
+    env.set(L"KELTO_FAKE_LSP_SYNC", L"2");
+    startEditor();
+    const int main = open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    const int opened = sent("textDocument/didOpen")[0]["params"]["textDocument"]["version"];
+    // Published after the next text sent, but about the text as it was opened.
+    script(diagnosticsPath, json::array({{{"uri", "$DOC"}, {"version", opened}, {"diagnostics", json::array({
+        diagnostic(range(3, kNameUnit, 3, kNameUnit + 13), 1, "undefined: undefinedName")})}}}));
+    editor.edit(0, 0, "// note\n");                                // a line before it
+    editor.edit(kMain.find("s :=") + 8, 0, "\xC3\xA9");             // two bytes before it on its line
+    const size_t moved = kName + 10;
+    ASSERT_TRUE(editor.pumpUntil([&] { return runs(main, kFallbackError) == one(moved, moved + 13); }, kBound));
+
+    // About a version no longer kept: dropped, the marks stay where they are.
+    script(diagnosticsPath, json::array({{{"uri", "$DOC"}, {"version", opened - 1}, {"diagnostics", json::array({
+        diagnostic(range(0, 0, 0, 3), 1, "long gone")})}}}));
+    editor.edit(editor.current().text.size(), 0, "\n");
+    ASSERT_TRUE(waitForLogged("published", 2));
+    settle();
+    EXPECT_EQ(runs(main, kFallbackError), one(moved, moved + 13));
+}
+
 TEST_F(LanguageFeaturesTest, TheMouseRestingShowsTheMarksMessageOrTheDocumentation) {
     script(diagnosticsPath, json::array({
         {{"uri", "$DOC"}, {"diagnostics", json::array({diagnostic(range(3, kNameUnit, 3, kNameUnit + 13), 1, "undefined: undefinedName")})}},
