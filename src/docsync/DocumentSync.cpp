@@ -207,6 +207,7 @@ bool DocumentSync::prepare(Snapshot& snapshot) {
     }
     sentAs = snapshot.uri;
 
+    if (refuseLarge(snapshot, static_cast<size_t>(length))) return false;
     Document& document = documents_[snapshot.uri];
     const bool opened = document.uri.empty();
     document.uri = snapshot.uri;
@@ -224,6 +225,32 @@ bool DocumentSync::prepare(Snapshot& snapshot) {
     }
     snapshot.version = document.version;
     snapshot.copy = &document.copy;
+    return true;
+}
+
+bool DocumentSync::refuseLarge(const Snapshot& snapshot, size_t length) {
+    if (length <= kMaxSentDocumentBytes) {
+        tooLarge_.erase(snapshot.uri);
+        return false;
+    }
+    // Closed in gopls if it was open (it grew), and said once in the log.
+    if (documents_.erase(snapshot.uri) != 0) {
+        session_.notify("textDocument/didClose", {{"textDocument", {{"uri", snapshot.uri}}}});
+    }
+    sentBuffers_.erase(snapshot.asked.document);
+    if (tooLarge_.insert(snapshot.uri).second) {
+        const std::wstring log = logPathOf(host_);
+        HANDLE file = log.empty() ? INVALID_HANDLE_VALUE
+                                  : CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            const std::string line = "Kelto: " + wideToUtf8(snapshot.path) + " is larger than 8 MiB (" +
+                                     std::to_string(length) + " bytes): not sent to gopls, its gopls features are off\r\n";
+            DWORD written = 0;
+            WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);  // a log line; a failure loses it
+            CloseHandle(file);
+        }
+    }
     return true;
 }
 

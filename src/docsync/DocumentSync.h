@@ -17,9 +17,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A document larger than this is not sent to gopls (and its features are off): no copy of it is kept.
+constexpr size_t kMaxSentDocumentBytes = 8 * 1024 * 1024;
 
 class DocumentSync {
 public:
@@ -101,6 +105,7 @@ private:
     void sendPending(Document& document);
     void sendWhole(Document& document, std::string text);
     bool eventsFollowed() const;
+    bool refuseLarge(const Snapshot& snapshot, size_t length);
     std::map<std::wstring, FileStamp> watchedFiles() const;
 
     NppHost host_;
@@ -117,4 +122,5 @@ private:
     std::vector<std::wstring> commandFolders_;
     std::map<std::wstring, FileStamp> beforeCommand_;
     std::map<std::string, FileStamp> openBeforeCommand_;  // by address
+    std::set<std::string> tooLarge_;  // addresses the log has named as too large to send
 };

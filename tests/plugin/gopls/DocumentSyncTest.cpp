@@ -101,6 +101,25 @@ TEST_F(DocumentSyncTest, AServerThatTakesWholeTextsGetsTheEditedTextWithoutItBei
     EXPECT_EQ(editor.received[SCI_GETTEXT], 0) << "the copy follows the edits";
 }
 
+TEST_F(DocumentSyncTest, ADocumentAbove8MiBIsNotSentAndTheLogSaysSo) {
+    openDocument();
+    const std::wstring large = work + L"\\src\\hello\\large.go";
+    const std::string text = "package main\n\n// " + std::string(8 * 1024 * 1024, 'x') + "\n";
+    ASSERT_TRUE(writeFileBytes(large, text));
+    const int index = editor.addDocument(large, text);
+    editor.activate(index);
+    editor.type(".");
+    editor.runCommand(kGoToDefinition);
+    editor.activate(0);
+    askForDefinition();  // asked about the small one: what was sent before it is in the log
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/definition").size() == 1; }, kBound));
+    EXPECT_EQ(sent("textDocument/didOpen").size(), 1u) << "only the small document";
+    EXPECT_TRUE(sent("textDocument/completion").empty());
+    EXPECT_TRUE(sent("textDocument/didChange").empty());
+    const std::string log = readFileBytes(work + L"\\Kelto-gopls.log");
+    EXPECT_NE(log.find("large.go is larger than 8 MiB"), std::string::npos) << log;
+}
+
 TEST_F(DocumentSyncTest, AfterGoFmtGoplsHasTheNewTextsAndHearsOfTheFilesNotOpen) {
     env.set(L"KELTO_FAKE_LSP_SYNC", L"2");
     env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");  // the fake go.exe: its fmt appends a line
