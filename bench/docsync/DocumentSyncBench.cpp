@@ -127,39 +127,30 @@ void keystrokes(Bench& bench, int rounds, double& best, double& reference) {
     }
 }
 
+// The "." rounds in a file of `lines` lines; then, when asked, the keystrokes of (b) in it.
+bool measure(int lines, int rounds, std::vector<double>& dots, double* keystroke, double* reference) {
+    Bench bench(goFile(lines));
+    if (!bench.start()) {
+        std::printf("bench_docsync: no list from the fake gopls (%d lines)\n", lines);
+        return false;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        double seconds = 0;
+        if (!bench.dot(&seconds)) return false;
+        dots.push_back(seconds);
+    }
+    if (keystroke != nullptr) keystrokes(bench, std::max(3, rounds / 3), *keystroke, *reference);
+    bench.editor.shutdown();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::vector<double> small, large;
-    {
-        Bench bench(goFile(50));
-        if (!bench.start()) {
-            std::printf("bench_docsync: no list from the fake gopls (50 lines)\n");
-            return 1;
-        }
-        for (int round = 0; round < rounds; ++round) {
-            double seconds = 0;
-            if (!bench.dot(&seconds)) return 1;
-            small.push_back(seconds);
-        }
-        bench.editor.shutdown();
-    }
     double keystroke = 1e30, reference = 1e30;
-    {
-        Bench bench(goFile(50000));
-        if (!bench.start()) {
-            std::printf("bench_docsync: no list from the fake gopls (50,000 lines)\n");
-            return 1;
-        }
-        for (int round = 0; round < rounds; ++round) {
-            double seconds = 0;
-            if (!bench.dot(&seconds)) return 1;
-            large.push_back(seconds);
-        }
-        keystrokes(bench, std::max(3, rounds / 3), keystroke, reference);
-        bench.editor.shutdown();
-    }
+    if (!measure(50, rounds, small, nullptr, nullptr) || !measure(50000, rounds, large, &keystroke, &reference)) return 1;
     const double ratioA = median(large) / median(small);
     std::printf("(a) editor thread per \".\": 50,000 lines %.3f ms, 50 lines %.3f ms, ratio %.2f (target < %.1f)\n",
                 median(large) * 1e3, median(small) * 1e3, ratioA, kDotTarget);
