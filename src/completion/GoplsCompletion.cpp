@@ -1,12 +1,11 @@
 // The Win32 half of completion through gopls: it reads the editor's state, sends, and shows what
-// arrives; the decisions are in lsp/ (positions, answers, the arrival rule, the workspace).
+// arrives; the decisions are in lsp/ (answers, the arrival rule) and the texts gopls has in docsync/.
 
 #include "completion/GoplsCompletion.h"
 
 #include "completion/CompletionScan.h"
 #include "completion/EngineChoice.h"
 #include "lsp/Positions.h"
-#include "lsp/Workspace.h"
 #include "text/Text.h"
 
 #include <windows.h>
