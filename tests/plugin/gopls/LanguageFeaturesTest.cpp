@@ -358,4 +358,24 @@ TEST_F(LanguageFeaturesTest, ADefinitionAnsweredAfterTheCaretMovedIsDropped) {
     EXPECT_EQ(editor.current().caret, 3);
 }
 
+TEST_F(LanguageFeaturesTest, AnAnswerAboutATextSinceEditedIsDropped) {
+    // The caret stays where it was asked; only the text changes (after it) while gopls works.
+    env.set(L"KELTO_FAKE_LSP_FAULT", L"late");
+    env.set(L"KELTO_FAKE_LSP_DELAY_MS", L"1000");
+    script(definitionPath, {{"uri", uriOf(L"main.go")}, {"range", range(2, 5, 2, 9)}});
+    script(hoverPath, {{"contents", {{"kind", "markdown"}, {"value", "```go\nfunc println(args ...Type)\n```"}}}});
+    startEditor();
+    open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    editor.current().caret = static_cast<intptr_t>(kName);
+    editor.runCommand(kGoToDefinition);
+    editor.dwellStart(static_cast<intptr_t>(kMain.find("println")));
+    editor.edit(kMain.size() - 2, 0, " ");  // before either answer: the server sleeps a second on each
+    ASSERT_TRUE(waitForLogged("answered", 3));  // initialize, the definition, the hover
+    settle();
+    EXPECT_EQ(editor.count(NPPM_DOOPEN), 0);
+    EXPECT_EQ(tipsShown(), 0u);
+    EXPECT_EQ(editor.current().caret, static_cast<intptr_t>(kName));
+}
+
 }  // namespace
