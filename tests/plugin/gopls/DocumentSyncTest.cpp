@@ -164,4 +164,29 @@ TEST_F(DocumentSyncTest, AfterGoFmtGoplsHasTheNewTextsAndHearsOfTheFilesNotOpen)
     }, kBound));
 }
 
+TEST_F(DocumentSyncTest, ADocumentClosedWhileAGoCommandRanIsClosedInGoplsAfterIt) {
+    env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");  // the fake go.exe
+    const std::wstring other = work + L"\\src\\hello\\other.go";
+    ASSERT_TRUE(writeFileBytes(other, "package main\n"));
+    startEditor();
+    const int mainIndex = editor.addDocument(path, kDocument, 0);
+    const int otherIndex = editor.addDocument(other, "package main\n", 0);
+    editor.activate(otherIndex);
+    editor.activate(mainIndex);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 2; }, kBound));
+    // The other document is closed while the command still runs (at the editor's switch back).
+    bool closed = false;
+    editor.onHostMessageHook = [&](UINT message, WPARAM, LPARAM) {
+        if (message != NPPM_SWITCHTOFILE || closed) return;
+        closed = true;
+        editor.beforeClose(otherIndex);
+    };
+    editor.runCommand(1);  // go test
+    editor.onHostMessageHook = nullptr;
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didClose").size() == 1; }, kBound));
+    EXPECT_EQ(sent("textDocument/didClose")[0]["params"]["textDocument"]["uri"],
+              sent("textDocument/didOpen")[0]["params"]["textDocument"]["uri"]);
+}
+
 }  // namespace
