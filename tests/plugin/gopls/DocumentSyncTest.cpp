@@ -47,6 +47,18 @@ protected:
         return all.size() > n ? all[n]["params"]["contentChanges"] : json();
     }
     void askForDefinition() { editor.runCommand(kGoToDefinition); }
+    // With the fake go.exe: main.go and a second file of the package open, both sent, main.go current.
+    void openWithSecond(const std::wstring& second) {
+        env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");
+        ASSERT_TRUE(writeFileBytes(second, "package main\n"));
+        startEditor();
+        mainIndex = editor.addDocument(path, kDocument, 0);
+        secondIndex = editor.addDocument(second, "package main\n", 0);
+        editor.activate(secondIndex);
+        editor.activate(mainIndex);
+        ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 2; }, kBound));
+    }
+    int mainIndex = -1, secondIndex = -1;
     std::wstring path;
 };
 
@@ -122,19 +134,12 @@ TEST_F(DocumentSyncTest, ADocumentAbove8MiBIsNotSentAndTheLogSaysSo) {
 
 TEST_F(DocumentSyncTest, AfterGoFmtGoplsHasTheNewTextsAndHearsOfTheFilesNotOpen) {
     env.set(L"KELTO_FAKE_LSP_SYNC", L"2");
-    env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");  // the fake go.exe: its fmt appends a line
     const std::wstring util = work + L"\\src\\hello\\util.go", helper = work + L"\\src\\hello\\helper.go";
-    ASSERT_TRUE(writeFileBytes(util, "package main\n"));
     ASSERT_TRUE(writeFileBytes(helper, "package main\n"));
     const std::wstring diagnostics = work + L"\\diagnostics.json";
     env.set(L"KELTO_FAKE_LSP_DIAGNOSTICS", diagnostics);
     ASSERT_TRUE(writeFileBytes(diagnostics, "[]"));
-    startEditor();
-    const int mainIndex = editor.addDocument(path, kDocument, 0);
-    const int utilIndex = editor.addDocument(util, "package main\n", 0);
-    editor.activate(utilIndex);
-    editor.activate(mainIndex);
-    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 2; }, kBound));
+    openWithSecond(util);  // the fake go.exe: its fmt appends a line
     // From now on each text sent gets an error over the word the fake go fmt adds, on line 6.
     ASSERT_TRUE(writeFileBytes(diagnostics, json::array({{{"uri", "$DOC"}, {"diagnostics", json::array({
         {{"range", {{"start", {{"line", 6}, {"character", 3}}}, {"end", {{"line", 6}, {"character", 12}}}}},
@@ -165,21 +170,13 @@ TEST_F(DocumentSyncTest, AfterGoFmtGoplsHasTheNewTextsAndHearsOfTheFilesNotOpen)
 }
 
 TEST_F(DocumentSyncTest, ADocumentClosedWhileAGoCommandRanIsClosedInGoplsAfterIt) {
-    env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");  // the fake go.exe
-    const std::wstring other = work + L"\\src\\hello\\other.go";
-    ASSERT_TRUE(writeFileBytes(other, "package main\n"));
-    startEditor();
-    const int mainIndex = editor.addDocument(path, kDocument, 0);
-    const int otherIndex = editor.addDocument(other, "package main\n", 0);
-    editor.activate(otherIndex);
-    editor.activate(mainIndex);
-    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 2; }, kBound));
+    openWithSecond(work + L"\\src\\hello\\other.go");
     // The other document is closed while the command still runs (at the editor's switch back).
     bool closed = false;
     editor.onHostMessageHook = [&](UINT message, WPARAM, LPARAM) {
         if (message != NPPM_SWITCHTOFILE || closed) return;
         closed = true;
-        editor.beforeClose(otherIndex);
+        editor.beforeClose(secondIndex);
     };
     editor.runCommand(1);  // go test
     editor.onHostMessageHook = nullptr;
