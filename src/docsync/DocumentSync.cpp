@@ -17,8 +17,10 @@ namespace {
 using nlohmann::json;
 
 constexpr wchar_t kLogName[] = L"Kelto-gopls.log";
-// The SCN_MODIFIED kinds the edits are followed with.
+// The SCN_MODIFIED kinds the edits are followed with, and those they cannot be followed without
+// (a deletion is taken from its announcement when the mask has it, else once it is done).
 constexpr int kFollowedEvents = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE;
+constexpr int kNeededEvents = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
 // At most this many sends are kept for diagnostics that arrive late.
 constexpr size_t kKeptSends = 64;
 
@@ -105,7 +107,7 @@ bool DocumentSync::serving() {
 }
 
 bool DocumentSync::eventsFollowed() const {
-    return (host_.sendToMainView(SCI_GETMODEVENTMASK) & kFollowedEvents) == kFollowedEvents;
+    return (host_.sendToMainView(SCI_GETMODEVENTMASK) & kNeededEvents) == kNeededEvents;
 }
 
 bool DocumentSync::unchangedSince(intptr_t buffer, int version) const {
@@ -324,39 +326,45 @@ void DocumentSync::record(Document& document, const SCNotification& notification
         return;
     }
     if ((type & SC_MOD_BEFOREDELETE) != 0) {
+        // Announced while the view still holds the bytes; the copy holds them too.
         beforeDelete_ = position;
-        if (position < 0 || length <= 0) {
-            document.followed = false;
-            return;
-        }
-        if (!document.followed) return;
-        const size_t at = static_cast<size_t>(position);
-        const size_t count = static_cast<size_t>(length);
-        if (!document.pending.empty()) {
-            ByteEdit& last = document.pending.back();
-            const size_t insertedEnd = last.position + last.inserted.size();
-            if (at >= last.position && at + count == insertedEnd) {  // back over what was just typed
-                last.inserted.resize(last.inserted.size() - count);
-                if (last.inserted.empty() && last.removed == 0) document.pending.pop_back();
-                return;
-            }
-            if (last.inserted.empty() && at + count == last.position) {  // backspace after backspace
-                last.position = at;
-                last.removed += count;
-                return;
-            }
-            if (last.inserted.empty() && at == last.position) {  // delete after delete
-                last.removed += count;
-                return;
-            }
-        }
-        document.pending.push_back(ByteEdit{at, count, std::string()});
+        recordDeletion(document, position, length);
         return;
     }
     if ((type & SC_MOD_DELETETEXT) != 0) {
-        if (beforeDelete_ != position) document.followed = false;  // the deletion was not announced
+        // Done: recorded now unless it was announced (a mask without SC_MOD_BEFOREDELETE).
+        if (beforeDelete_ != position) recordDeletion(document, position, length);
         beforeDelete_ = -1;
     }
+}
+
+void DocumentSync::recordDeletion(Document& document, intptr_t position, intptr_t length) {
+    if (position < 0 || length <= 0) {
+        document.followed = false;
+        return;
+    }
+    if (!document.followed) return;
+    const size_t at = static_cast<size_t>(position);
+    const size_t count = static_cast<size_t>(length);
+    if (!document.pending.empty()) {
+        ByteEdit& last = document.pending.back();
+        const size_t insertedEnd = last.position + last.inserted.size();
+        if (at >= last.position && at + count == insertedEnd) {  // back over what was just typed
+            last.inserted.resize(last.inserted.size() - count);
+            if (last.inserted.empty() && last.removed == 0) document.pending.pop_back();
+            return;
+        }
+        if (last.inserted.empty() && at + count == last.position) {  // backspace after backspace
+            last.position = at;
+            last.removed += count;
+            return;
+        }
+        if (last.inserted.empty() && at == last.position) {  // delete after delete
+            last.removed += count;
+            return;
+        }
+    }
+    document.pending.push_back(ByteEdit{at, count, std::string()});
 }
 
 void DocumentSync::onNotification(const SCNotification& notification) {

@@ -102,6 +102,7 @@ private:
     const Document* documentOf(intptr_t buffer) const;
     bool prepare(Snapshot& snapshot);
     void record(Document& document, const SCNotification& notification);
+    void recordDeletion(Document& document, intptr_t position, intptr_t length);
     void sendPending(Document& document);
     void sendWhole(Document& document, std::string text);
     bool eventsFollowed() const;

@@ -90,18 +90,23 @@ TEST_F(DocumentSyncTest, TypedTextGoesAsRangeChangesAndAnUnchangedDocumentIsNotR
     EXPECT_GT(sent("textDocument/didChange")[1]["params"]["textDocument"]["version"].get<int>(), firstVersion);
     EXPECT_EQ(editor.received[SCI_GETTEXT], 0);
 
-    // Another plugin narrowed the mask: the deletion was not announced, so the whole text goes.
+    // Another plugin narrowed the mask. Without the announcements of deletions, a deletion is
+    // taken once it is done; without the deletions themselves, the whole text goes.
     editor.modEventMask = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
     editor.edit(0, 8, "");
+    askForDefinition();
+    EXPECT_EQ(changes(2), json::array({change(0, 0, 0, 8, "")}));
+    editor.modEventMask = SC_MOD_INSERTTEXT;
+    editor.edit(0, 4, "");
     editor.modEventMask = 0x7FFFFF;
     askForDefinition();
-    EXPECT_EQ(changes(2), json::array({{{"text", editor.current().text}}}));
+    EXPECT_EQ(changes(3), json::array({{{"text", editor.current().text}}}));
 
     // The editor reloads the document from its file: the whole text.
     const std::string onDisk = "package main\n\nfunc main() {}\n";
     ASSERT_TRUE(writeFileBytes(path, onDisk));
     editor.reloadFromDisk(0);
-    EXPECT_EQ(changes(3), json::array({{{"text", onDisk}}}));
+    EXPECT_EQ(changes(4), json::array({{{"text", onDisk}}}));
 }
 
 TEST_F(DocumentSyncTest, AServerThatTakesWholeTextsGetsTheEditedTextWithoutItBeingRead) {
