@@ -1,6 +1,6 @@
 // The server's copy of a document through any edits: the input's first half (up to a NUL) is the
 // document, the rest a list of edits, three bytes each (where, how many bytes go, which piece
-// comes). After each edit the copy and the server's text (the change applied the way the server
+// comes), gathered as the view reports them and sent now and then. After each send the copy and the server's text (the change applied the way the server
 // reads ranges) are the editor's text, and the kept line starts agree with a walk over the text.
 
 #include "FuzzInput.h"
@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,13 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string view(reinterpret_cast<const char*>(data), textSize);
     ServerCopy copy(view);
     std::string server = view;
+    std::vector<ByteEdit> pending;
     for (size_t i = textSize + 1; i + 3 <= size; i += 3) {
         ByteEdit edit;
         edit.position = view.empty() ? 0 : data[i] * view.size() / 255;
         edit.removed = std::min<size_t>(data[i + 1] % 9, view.size() - edit.position);
         edit.inserted = kPieces[data[i + 2] % std::size(kPieces)];
         view.replace(edit.position, edit.removed, edit.inserted);
-        applyRangeChange(server, copy.apply(edit));
+        // Reported as the view does, gathered, and sent when the third byte's top bit says so.
+        addPendingEdit(pending, edit.position, edit.removed, std::string_view());
+        addPendingEdit(pending, edit.position, 0, edit.inserted);
+        if ((data[i + 2] & 0x80) == 0 && i + 6 <= size) continue;
+        for (const ByteEdit& gathered : pending) applyRangeChange(server, copy.apply(gathered));
+        pending.clear();
         FUZZ_CHECK(copy.text() == view);
         FUZZ_CHECK(server == view);
     }

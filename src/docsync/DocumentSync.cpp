@@ -313,16 +313,8 @@ void DocumentSync::record(Document& document, const SCNotification& notification
             return;
         }
         if (!document.followed || length == 0) return;
-        const std::string_view bytes(notification.text, static_cast<size_t>(length));
-        const size_t at = static_cast<size_t>(position);
-        if (!document.pending.empty()) {
-            ByteEdit& last = document.pending.back();
-            if (at == last.position + last.inserted.size()) {  // typing on
-                last.inserted.append(bytes);
-                return;
-            }
-        }
-        document.pending.push_back(ByteEdit{at, 0, std::string(bytes)});
+        addPendingEdit(document.pending, static_cast<size_t>(position), 0,
+                       std::string_view(notification.text, static_cast<size_t>(length)));
         return;
     }
     if ((type & SC_MOD_BEFOREDELETE) != 0) {
@@ -344,27 +336,7 @@ void DocumentSync::recordDeletion(Document& document, intptr_t position, intptr_
         return;
     }
     if (!document.followed) return;
-    const size_t at = static_cast<size_t>(position);
-    const size_t count = static_cast<size_t>(length);
-    if (!document.pending.empty()) {
-        ByteEdit& last = document.pending.back();
-        const size_t insertedEnd = last.position + last.inserted.size();
-        if (at >= last.position && at + count == insertedEnd) {  // back over what was just typed
-            last.inserted.resize(last.inserted.size() - count);
-            if (last.inserted.empty() && last.removed == 0) document.pending.pop_back();
-            return;
-        }
-        if (last.inserted.empty() && at + count == last.position) {  // backspace after backspace
-            last.position = at;
-            last.removed += count;
-            return;
-        }
-        if (last.inserted.empty() && at == last.position) {  // delete after delete
-            last.removed += count;
-            return;
-        }
-    }
-    document.pending.push_back(ByteEdit{at, count, std::string()});
+    addPendingEdit(document.pending, static_cast<size_t>(position), static_cast<size_t>(length), std::string_view());
 }
 
 void DocumentSync::onNotification(const SCNotification& notification) {

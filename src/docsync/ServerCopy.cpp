@@ -83,6 +83,33 @@ RangeChange ServerCopy::apply(const ByteEdit& edit) {
     return change;
 }
 
+void addPendingEdit(std::vector<ByteEdit>& pending, size_t position, size_t removed, std::string_view inserted) {
+    if (removed == 0 && inserted.empty()) return;
+    if (!pending.empty() && (removed == 0) != inserted.empty()) {
+        ByteEdit& last = pending.back();
+        const size_t insertedEnd = last.position + last.inserted.size();
+        if (removed == 0 && position == insertedEnd) {  // typing on
+            last.inserted.append(inserted);
+            return;
+        }
+        if (inserted.empty() && position >= last.position && position + removed == insertedEnd) {  // back over it
+            last.inserted.resize(last.inserted.size() - removed);
+            if (last.inserted.empty() && last.removed == 0) pending.pop_back();
+            return;
+        }
+        if (inserted.empty() && last.inserted.empty() && position + removed == last.position) {  // backspaces
+            last.position = position;
+            last.removed += removed;
+            return;
+        }
+        if (inserted.empty() && last.inserted.empty() && position == last.position) {  // deletes
+            last.removed += removed;
+            return;
+        }
+    }
+    pending.push_back(ByteEdit{position, removed, std::string(inserted)});
+}
+
 void applyRangeChange(std::string& text, const RangeChange& change) {
     const size_t start = offsetOfPosition(text, change.start);
     const size_t end = std::max(start, offsetOfPosition(text, change.end));

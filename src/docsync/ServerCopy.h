@@ -52,5 +52,11 @@ private:
     std::vector<size_t> lineStarts_;  // the offset each line starts at; the first is 0
 };
 
+// Adds one edit the view reported (an insertion, or a deletion: removed bytes at position) to the
+// edits not yet sent, joined with the last where the two make one: typing on, backspacing over
+// what was just typed, or a run of backspaces or deletes. Applied in order, the list makes the
+// same text as the edits one by one.
+void addPendingEdit(std::vector<ByteEdit>& pending, size_t position, size_t removed, std::string_view inserted);
+
 // The server's side: the change applied to a text the way the server reads the range.
 void applyRangeChange(std::string& text, const RangeChange& change);

@@ -70,6 +70,26 @@ size_t pickPosition(std::mt19937& random, const std::string& text, bool wholeCha
     return position;
 }
 
+// Typing, backspacing over it and runs of deletes are gathered into one edit each.
+TEST(ServerCopyTest, GatheredEditsJoinWhereTheyMakeOne) {
+    std::vector<ByteEdit> pending;
+    for (size_t i = 0; i < 4; ++i) addPendingEdit(pending, 10 + i, 0, std::string(1, "abab"[i]));  // typing
+    addPendingEdit(pending, 13, 1, "");  // backspace over the last typed byte
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].position, 10u);
+    EXPECT_EQ(pending[0].inserted, "aba");
+    addPendingEdit(pending, 10, 3, "");  // all of it: nothing is left to send
+    EXPECT_TRUE(pending.empty());
+    addPendingEdit(pending, 7, 1, "");   // backspaces...
+    addPendingEdit(pending, 6, 1, "");
+    addPendingEdit(pending, 6, 2, "");   // ...then deletes
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].position, 6u);
+    EXPECT_EQ(pending[0].removed, 4u);
+    addPendingEdit(pending, 20, 0, "x");  // elsewhere: an edit of its own
+    EXPECT_EQ(pending.size(), 2u);
+}
+
 TEST(ServerCopyTest, AfterRandomEditsTheServersTextIsTheEditors) {
     for (bool wholeCharacters : {true, false}) {
         for (unsigned seed = 1; seed <= 300; ++seed) {
@@ -79,6 +99,7 @@ TEST(ServerCopyTest, AfterRandomEditsTheServersTextIsTheEditors) {
             for (int i = random() % 6; i > 0; --i) view += kPieces[random() % std::size(kPieces)];
             ServerCopy copy(view);
             std::string server = view;
+            std::vector<ByteEdit> pending;
             for (int step = 0; step < 40; ++step) {
                 ByteEdit edit;
                 edit.position = pickPosition(random, view, wholeCharacters);
@@ -91,7 +112,13 @@ TEST(ServerCopyTest, AfterRandomEditsTheServersTextIsTheEditors) {
                     for (int i = 1 + random() % 2; i > 0; --i) edit.inserted += kPieces[random() % std::size(kPieces)];
                 }
                 view.replace(edit.position, edit.removed, edit.inserted);
-                applyRangeChange(server, copy.apply(edit));
+                // As the view reports it (the deletion, then the insertion), gathered until the next
+                // send, which comes at random.
+                addPendingEdit(pending, edit.position, edit.removed, std::string_view());
+                addPendingEdit(pending, edit.position, 0, edit.inserted);
+                if (random() % 3 != 0 && step != 39) continue;
+                for (const ByteEdit& gathered : pending) applyRangeChange(server, copy.apply(gathered));
+                pending.clear();
                 ASSERT_EQ(copy.text(), view) << "step " << step;
                 ASSERT_EQ(server, view) << "step " << step;
             }
