@@ -66,7 +66,18 @@ void appendEncoded(std::string& uri, const std::string& bytes, bool keepColon) {
 
 }  // namespace
 
+std::wstring goWorkFolderFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists) {
+    for (std::wstring dir = parentOf(withBackslashes(filePath)); !dir.empty(); dir = parentOf(dir)) {
+        if (fileExists(dir + L"\\go.work")) return dir;
+        if (dir.size() <= 3 && dir.size() >= 2 && dir[1] == L':') break;  // the drive's root was looked at
+    }
+    return std::wstring();
+}
+
 std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists) {
+    // The modules a go.work uses are one workspace.
+    const std::wstring work = goWorkFolderFor(filePath, fileExists);
+    if (!work.empty()) return work;
     const std::wstring path = withBackslashes(filePath);
     const std::wstring folder = parentOf(path);
     for (std::wstring dir = folder; !dir.empty(); dir = parentOf(dir)) {
@@ -85,7 +96,7 @@ std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<
 }
 
 bool isModuleRoot(const std::wstring& root, const std::function<bool(const std::wstring&)>& fileExists) {
-    return fileExists(withBackslashes(root) + L"\\go.mod");
+    return fileExists(withBackslashes(root) + L"\\go.mod") || fileExists(withBackslashes(root) + L"\\go.work");
 }
 
 std::string fileUri(const std::wstring& path) {

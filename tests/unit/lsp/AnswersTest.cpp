@@ -132,6 +132,34 @@ TEST(WorkspaceTest, RootOfAFile) {
     EXPECT_FALSE(isModuleRoot(L"C:\\gopath", exists));
 }
 
+// The modules of a go.work are one workspace: its folder is the root, whatever module the file is in.
+TEST(WorkspaceTest, AGoWorkAboveTheFileMakesItsFolderTheRoot) {
+    const std::set<std::wstring> files = {
+        L"C:\\ws\\go.work",        L"C:\\ws\\app\\go.mod",   L"C:\\ws\\lib\\go.mod",
+        L"C:\\ws\\inner\\go.work", L"C:\\ws\\inner\\m\\go.mod", L"C:\\solo\\go.work",
+        L"C:\\solo\\go.mod",       L"C:\\plain\\go.mod",     L"C:\\gopath\\go.work",
+    };
+    const auto exists = [&](const std::wstring& path) { return files.count(path) != 0; };
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* root;
+    } cases[] = {
+        {L"C:\\ws\\app\\main.go", L"C:\\ws"},
+        {L"C:/ws/lib/pkg/deep/x.go", L"C:\\ws"},
+        {L"C:\\ws\\loose.go", L"C:\\ws"},                     // beside the go.work itself
+        {L"C:\\ws\\inner\\m\\x.go", L"C:\\ws\\inner"},        // the nearest go.work
+        {L"C:\\solo\\x.go", L"C:\\solo"},                     // go.work and go.mod in one folder
+        {L"C:\\plain\\x.go", L"C:\\plain"},                   // no go.work: the module
+        {L"C:\\gopath\\src\\example\\x.go", L"C:\\gopath"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(workspaceRootFor(c.file, exists), c.root) << c.file;
+    EXPECT_EQ(goWorkFolderFor(L"C:\\plain\\x.go", exists), L"");
+    EXPECT_EQ(goWorkFolderFor(L"C:\\ws\\app\\main.go", exists), L"C:\\ws");
+    // A go.work's folder is a module root: its files are not handed a GOPATH of that folder.
+    EXPECT_TRUE(isModuleRoot(L"C:\\ws", exists));
+    EXPECT_TRUE(isModuleRoot(L"C:\\gopath", exists));
+}
+
 TEST(WorkspaceTest, FileAddresses) {
     EXPECT_EQ(fileUri(L"C:\\proj\\mod\\main.go"), "file:///C:/proj/mod/main.go");
     EXPECT_EQ(fileUri(L"C:\\my files\\a#b%c.go"), "file:///C:/my%20files/a%23b%25c.go");
