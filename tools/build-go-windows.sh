@@ -40,7 +40,7 @@ host_go() {
   fi
   local start version debs
   start=$(date +%s)
-  kelto_next_release_apt "$work/apt"
+  kelto_next_release_apt "$out/next-release-apt"
   version=$(kelto_next_version "golang-$go_minor-go")
   [ -n "$version" ] || { echo "build-go-windows: no golang-$go_minor-go in $next_suite" >&2; exit 1; }
   debs="$work/debs"

@@ -30,7 +30,7 @@ host_root="$out/host-go/usr/lib/go-1.24"
 [ -x "$host_root/bin/go" ] || { echo "build-gopls-windows: no host Go in $out/host-go: run tools/build-go-windows.sh $out_arg first" >&2; exit 1; }
 export PATH="$host_root/bin:$PATH"
 
-kelto_next_release_apt "$work/apt"
+kelto_next_release_apt "$out/next-release-apt"
 version=$(kelto_next_version source "$source_pkg")
 [ -n "$version" ] || { echo "build-gopls-windows: no source of $source_pkg in $next_suite" >&2; exit 1; }
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&

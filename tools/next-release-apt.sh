@@ -24,7 +24,7 @@ kelto_next_release_apt() {
   local dir=$1 own f
   own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   next_suite=$(kelto_next_suite) || return 1
-  mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/state"
+  mkdir -p "$dir/sources.list.d" "$dir/preferences.d" "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/state"
   : >"$dir/state/status"
   rm -f "$dir/sources.list.d/"*
   {
