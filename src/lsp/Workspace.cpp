@@ -64,24 +64,40 @@ void appendEncoded(std::string& uri, const std::string& bytes, bool keepColon) {
     }
 }
 
+// The modules a go.work uses are one workspace: its folder, when there is one above the module.
+std::wstring withGoWork(const std::wstring& moduleRoot, const std::function<bool(const std::wstring&)>& fileExists) {
+    const std::wstring work = goWorkFolderAbove(moduleRoot, fileExists);
+    return work.empty() ? moduleRoot : work;
+}
+
 }  // namespace
 
-std::wstring goWorkFolderFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists) {
-    for (std::wstring dir = parentOf(withBackslashes(filePath)); !dir.empty(); dir = parentOf(dir)) {
+std::wstring goWorkFolderAbove(const std::wstring& moduleRoot, const std::function<bool(const std::wstring&)>& fileExists) {
+    // A share's root ("\\\\server\\share", also "\\\\?\\UNC\\server\\share") or a drive's ends the search:
+    // past a share's root lie other computers.
+    const auto volumeRoot = [](const std::wstring& dir) {
+        if (dir.size() == 2 && dir[1] == L':') return true;
+        if (dir.compare(0, 2, L"\\\\") != 0) return false;
+        std::wstring rest = dir.substr(2);
+        if (rest.compare(0, 6, L"?\\UNC\\") == 0) {
+            rest = rest.substr(6);
+        } else if (rest.compare(0, 2, L"?\\") == 0) {
+            return rest.size() == 4 && rest[3] == L':';
+        }
+        return rest.find(L'\\') == rest.rfind(L'\\');  // "server\share": one separator left
+    };
+    for (std::wstring dir = withBackslashes(moduleRoot); !dir.empty(); dir = parentOf(dir)) {
         if (fileExists(dir + L"\\go.work")) return dir;
-        if (dir.size() <= 3 && dir.size() >= 2 && dir[1] == L':') break;  // the drive's root was looked at
+        if (volumeRoot(dir)) break;
     }
     return std::wstring();
 }
 
 std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists) {
-    // The modules a go.work uses are one workspace.
-    const std::wstring work = goWorkFolderFor(filePath, fileExists);
-    if (!work.empty()) return work;
     const std::wstring path = withBackslashes(filePath);
     const std::wstring folder = parentOf(path);
     for (std::wstring dir = folder; !dir.empty(); dir = parentOf(dir)) {
-        if (fileExists(dir + L"\\go.mod")) return dir;
+        if (fileExists(dir + L"\\go.mod")) return withGoWork(dir, fileExists);
         if (dir.size() <= 3 && dir.size() >= 2 && dir[1] == L':') break;  // the drive's root was looked at
     }
     // The first folder named exactly "src" (not the file itself) splits off the GOPATH tree.

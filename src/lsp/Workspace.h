@@ -5,13 +5,15 @@
 #include <functional>
 #include <string>
 
-// The root a Go file belongs to: the folder of the nearest go.work above it (goWorkFolderFor), else
-// the nearest folder above it that holds a go.mod, else its GOPATH tree (the path before the first
-// folder named exactly "src"), else the file's folder. fileExists answers for full paths.
+// The root a Go file belongs to: the nearest folder above it that holds a go.mod, else its GOPATH
+// tree (the path before the first folder named exactly "src"), else the file's folder. fileExists
+// answers for full paths.
 std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists);
 
-// The nearest folder above the file that holds a go.work, or an empty text when there is none.
-std::wstring goWorkFolderFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists);
+// A module's root (a go.mod's folder) with a go.work in it or above: that folder (the nearest),
+// which workspaceRootFor then answers in the module root's place: the modules a go.work uses are one
+// workspace. An empty text when there is none up to the volume's root.
+std::wstring goWorkFolderAbove(const std::wstring& moduleRoot, const std::function<bool(const std::wstring&)>& fileExists);
 
 // True when the root was found through a go.mod or a go.work.
 bool isModuleRoot(const std::wstring& root, const std::function<bool(const std::wstring&)>& fileExists);
