@@ -1,6 +1,7 @@
 #pragma once
-// The Windows Go toolchain and gopls.exe built from the distribution's sources into build/go, for the
-// tests, the benchmarks and the demo that run a real go.exe or gopls.exe.
+// The Windows Go toolchain (Go 1.24, for this program's architecture) and gopls.exe built from the
+// next Debian release's packages into build/go, for the tests and the demo that run a real go.exe
+// or gopls.exe.
 
 #include "EnvironmentGuard.h"
 
