@@ -16,7 +16,7 @@
 namespace {
 
 constexpr DWORD kFirstAnswerBound = 120000;
-constexpr int kGoToDefinition = 7;
+constexpr int kTest = 1, kGoToDefinition = 7;
 constexpr int kErrorIndicator = 9;  // the stand-in hands no indicators out: the documented fallback
 
 // A non-ASCII line before the error, and non-ASCII text on its own line before the name.
@@ -133,6 +133,42 @@ TEST_F(GoplsFeaturesTest, AfterEditsInSeveralPlacesPositionsAreRight) {
     ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 1; }));
     EXPECT_TRUE(samePath(editor.current().path, module + L"\\other.go")) << narrow(editor.current().path);
     EXPECT_EQ(static_cast<size_t>(editor.current().caret), kOther.find("Helper() int"));
+}
+
+// The two modules of tests/fixtures/workspace's go.work: go to definition leads from one into the
+// other, and go test runs in each file's module, go reading the go.work itself.
+TEST_F(GoplsFeaturesTest, TheModulesOfAGoWorkAreOneWorkspace) {
+    const std::wstring ws = work + L"\\ws";
+    ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\workspace", ws));
+    const std::wstring mainPath = ws + L"\\app\\main.go", libPath = ws + L"\\lib\\greeting.go";
+    const std::string mainText = readFileBytes(mainPath), libText = readFileBytes(libPath);
+    ASSERT_TRUE(editor.load());
+    editor.setInfo();
+    editor.ready();
+    const int main = editor.addDocument(mainPath, mainText);
+    editor.activate(main);
+
+    editor.current().caret = static_cast<intptr_t>(mainText.find("Greeting(") + 3);
+    editor.runCommand(kGoToDefinition);
+    ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 1; }));
+    EXPECT_TRUE(samePath(editor.current().path, libPath)) << narrow(editor.current().path);
+    EXPECT_EQ(static_cast<size_t>(editor.current().caret), libText.find("Greeting(name"));
+
+    struct Case {
+        const wchar_t* testFile;
+        const wchar_t* ok;
+    } cases[] = {
+        {L"\\app\\main_test.go", L"ok  \texample.com/app"},  // needs lib, known only through go.work
+        {L"\\lib\\greeting_test.go", L"ok  \texample.com/lib"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = ws + c.testFile;
+        editor.activate(editor.addDocument(path, readFileBytes(path)));
+        editor.runCommand(kTest);
+        const std::wstring text = editor.outputText();
+        EXPECT_EQ(text.find(goRoot + L"\\bin\\go.exe test .\r\n"), 0u) << narrow(text);
+        EXPECT_NE(text.find(c.ok), std::wstring::npos) << narrow(text);
+    }
 }
 
 }  // namespace
