@@ -24,10 +24,10 @@ build: configure
 prefix: setup
 	@bash tools/wine-prefix.sh $(BUILD)
 
-# go.exe, gofmt.exe and the compiler tools for windows/386, and gopls.exe for windows/386 and
-# windows/amd64, built once from the distribution's sources.
+# Go 1.24's go.exe, gofmt.exe and compiler tools for windows/386 (goroot) and windows/amd64
+# (goroot-amd64), and gopls.exe for both, built once from the next Debian release's packages.
 go: setup
-	@bash tools/build-go-windows.sh $(BUILD)/go
+	@bash tools/build-go-windows.sh $(BUILD)/go 386 amd64
 	@bash tools/build-gopls-windows.sh $(BUILD)/go
 
 demo: build prefix go

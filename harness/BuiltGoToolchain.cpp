@@ -10,8 +10,11 @@ std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cach
     if (!PathFileExistsW((goRoot + L"\\bin\\go.exe").c_str())) return std::wstring();
     // Wine hands the Linux environment on: nothing of a host Go setup may reach go.exe.
     for (const wchar_t* name : {L"GOBIN", L"GOPATH", L"GOFLAGS", L"GOOS", L"GOARCH", L"GOWORK", L"GOEXPERIMENT",
-                                L"GO386", L"GOTOOLCHAIN", L"GO111MODULE", L"CC", L"CXX"})
+                                L"GO386", L"GOAMD64", L"GO111MODULE", L"CC", L"CXX"})
         env.unset(name);
+    // The toolchain built for the tests is the one that runs: a go.mod asking for a newer Go makes
+    // go.exe fail with its own message instead of trying to fetch that toolchain.
+    env.set(L"GOTOOLCHAIN", L"local");
     env.set(L"GOROOT", goRoot);
     env.set(L"GOCACHE", programDirectory() + L"\\go\\" + cacheName);
     env.set(L"GOPROXY", L"off");

@@ -1,13 +1,14 @@
 #pragma once
-// The Windows Go toolchain and gopls.exe built from the distribution's sources into build/go, for the
-// tests, the benchmarks and the demo that run a real go.exe or gopls.exe.
+// The Windows Go toolchain (Go 1.24, for this program's architecture) and gopls.exe built from the
+// next Debian release's packages into build/go, for the tests and the demo that run a real go.exe
+// or gopls.exe.
 
 #include "EnvironmentGuard.h"
 
 #include <string>
 
 // Points this process (and so the editor's children) at build/go/goroot: GOROOT, a build cache of
-// its own, no network; clears whatever of a host Go setup Wine hands on. Returns the toolchain's
+// its own, no network, GOTOOLCHAIN=local; clears whatever of a host Go setup Wine hands on. Returns the toolchain's
 // root, or an empty text when it has not been built.
 std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName);
 

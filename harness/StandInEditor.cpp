@@ -596,6 +596,9 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     case SCI_SETMOUSEDWELLTIME:
         mouseDwellTime = static_cast<int>(wParam);
         break;
+    case SCI_GETMODEVENTMASK:
+        result = modEventMask;
+        break;
     case SCI_INDICSETSTYLE:
         indicatorStyles[static_cast<int>(wParam)] = static_cast<int>(lParam);
         break;
@@ -802,7 +805,7 @@ void StandInEditor::type(const std::string& bytes) {
         insertIndicatorSpace(document, caret, 1);
         document.caret = static_cast<intptr_t>(caret + 1);
         document.modified = true;
-        if (notifyModifications) notifyModified(SC_MOD_INSERTTEXT, caret, 1);
+        if (notifyModifications) notifyModified(SC_MOD_INSERTTEXT, caret, 1, document.text.data() + caret);
         charAdded(static_cast<unsigned char>(byte));
         // As the component does: the character is reported first, then an open list follows it.
         if (listWasOpen && autocompletion.active) selectTyped();
@@ -842,7 +845,8 @@ std::vector<IndicatorRun> StandInEditor::indicatorRuns(int index, int indicator)
     return runs;
 }
 
-void StandInEditor::notifyModified(int type, size_t position, size_t length) {
+void StandInEditor::notifyModified(int type, size_t position, size_t length, const char* text) {
+    if ((type & modEventMask) == 0) return;  // as the component: kinds outside the mask are not sent
     struct {
         SCNotification notification;
         char rest[256];
@@ -852,6 +856,7 @@ void StandInEditor::notifyModified(int type, size_t position, size_t length) {
     record.notification.position = static_cast<intptr_t>(position);
     record.notification.modificationType = type;
     record.notification.length = static_cast<intptr_t>(length);
+    record.notification.text = text;
     beNotified_(&record.notification);
 }
 
@@ -862,11 +867,14 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
     const size_t caret = static_cast<size_t>(std::max<intptr_t>(document.caret, 0));
     if (removeLength > 0 || !insert.empty()) document.undoHistory.push_back(document.text);
     if (removeLength > 0) {
+        // Announced while the bytes are still there, reported with them once they are gone.
+        notifyModified(SC_MOD_BEFOREDELETE, position, removeLength);
+        const std::string removed = current().text.substr(position, removeLength);
         document.text.erase(position, removeLength);
         deleteIndicatorSpace(document, position, removeLength);
         if (caret > position) document.caret = static_cast<intptr_t>(caret < position + removeLength ? position : caret - removeLength);
         document.modified = true;
-        notifyModified(SC_MOD_DELETETEXT, position, removeLength);
+        notifyModified(SC_MOD_DELETETEXT, position, removeLength, removed.data());
     }
     if (!insert.empty()) {
         StandInDocument& again = current();
@@ -874,8 +882,18 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
         insertIndicatorSpace(again, position, insert.size());
         if (static_cast<size_t>(again.caret) >= position) again.caret += static_cast<intptr_t>(insert.size());
         again.modified = true;
-        notifyModified(SC_MOD_INSERTTEXT, position, insert.size());
+        notifyModified(SC_MOD_INSERTTEXT, position, insert.size(), again.text.data() + position);
     }
+}
+
+void StandInEditor::reloadFromDisk(int index) {
+    StandInDocument& reloaded = document(index);
+    reloaded.text = readFileBytes(reloaded.path);
+    reloaded.diskBytes = reloaded.text;
+    reloaded.modified = false;
+    reloaded.indicatorBits.clear();
+    reloaded.caret = std::min(reloaded.caret, static_cast<intptr_t>(reloaded.text.size()));
+    activate(index);
 }
 
 void StandInEditor::dwellStart(intptr_t position) {

@@ -192,9 +192,15 @@ public:
     std::vector<IndicatorRun> indicatorRuns(int index, int indicator) const;
     // When true, each byte that type() adds is also reported as an SCN_MODIFIED insertion first.
     bool notifyModifications = false;
+    // SCI_GETMODEVENTMASK: the SCN_MODIFIED kinds the view reports (the component's default is
+    // every kind); another plugin may narrow it. Insertions and deletions carry their bytes.
+    int modEventMask = 0x7FFFFF;
     // Replaces bytes of the current document, moving its indicators and caret as the editing
     // component does, and reports SCN_MODIFIED (the deletion, then the insertion).
     void edit(size_t position, size_t removeLength, const std::string& insert);
+    // The editor reloads the document from its file, as after "Reload?" was answered: the text is
+    // the file's, loaded apart from the view (no SCN_MODIFIED), and the document is activated.
+    void reloadFromDisk(int index);
     // The mouse rests on a byte position of the main view (-1: over no text), and moves away.
     void dwellStart(intptr_t position);
     void dwellEnd();
@@ -247,7 +253,7 @@ private:
     int undoActionDepth_ = 0;
     bool undoActionHasStep_ = false;
     int findDocument(const std::wstring& path) const;
-    void notifyModified(int type, size_t position, size_t length);
+    void notifyModified(int type, size_t position, size_t length, const char* text = nullptr);
     static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     // The list and tip model: follows its messages, and answers its queries in result.

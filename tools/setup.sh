@@ -14,19 +14,10 @@ have make || need+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 pkg_installed wine32:i386 || need+=(wine32:i386 wine)
 pkg_installed wine64 || need+=(wine64)
-have go || need+=(golang-go)
-[ -d /usr/share/go-1.19/src ] || [ -d /usr/lib/go/src ] || need+=(golang-go)
-# The language client's JSON library (header-only; the mingw builds use it from /usr/include too).
-[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
-# gopls for the end-to-end tests (tools/build-gopls-windows.sh): its source comes through
-# `apt-get source`, the libraries it builds on are the distribution's -dev packages.
+# The Go toolchains and gopls of the end-to-end tests (tools/build-go-windows.sh,
+# tools/build-gopls-windows.sh) come from the next Debian release's packages, unpacked into the
+# build tree, never installed: only dpkg-source (for the source packages) is needed here.
 have dpkg-source || need+=(dpkg-dev)
-for p in golang-github-sergi-go-diff-dev golang-github-yuin-goldmark-dev golang-golang-x-mod-dev \
-         golang-golang-x-net-dev golang-golang-x-sync-dev golang-golang-x-sys-dev \
-         golang-golang-x-text-dev golang-golang-x-vuln-dev golang-gopkg-yaml.v3-dev \
-         golang-honnef-go-tools-dev golang-mvdan-gofumpt-dev golang-mvdan-xurls-dev; do
-  pkg_installed "$p" || need+=("$p")
-done
 have zip || need+=(zip)
 have unzip || need+=(unzip)
 have jq || need+=(jq)  # the plugin-list entry of make dist, written and checked

@@ -34,6 +34,25 @@ if [ ! -f "$WINEPREFIX/.kelto-ready" ]; then
   touch "$WINEPREFIX/.kelto-ready"
 fi
 kelto_wine_check_arch
+# Wine 8.0 lacks bcryptprimitives.dll, which every Go 1.22+ program needs at start: the prefix gets
+# the project's own (tools/bcryptprimitives), built here with mingw, for each width the prefix runs.
+kelto_prng_dll() {
+  local cpu=$1 dir=$2 src="$tools/bcryptprimitives/bcryptprimitives.c" dll="$build/bcryptprimitives/$1/bcryptprimitives.dll"
+  if [ ! -f "$dll" ] || [ "$src" -nt "$dll" ]; then
+    mkdir -p "$(dirname "$dll")"
+    "$cpu-w64-mingw32-gcc" -O2 -Wall -Wextra -shared -s -static-libgcc -Wl,--kill-at -o "$dll.partial" "$src" -ladvapi32
+    mv "$dll.partial" "$dll"
+  fi
+  cmp -s "$dll" "$WINEPREFIX/drive_c/windows/$dir/bcryptprimitives.dll" ||
+    cp "$dll" "$WINEPREFIX/drive_c/windows/$dir/bcryptprimitives.dll"
+}
+tools=$(cd "$(dirname "$0")" && pwd)
+if [ "$WINEARCH" = win64 ]; then
+  kelto_prng_dll x86_64 system32
+  kelto_prng_dll i686 syswow64
+else
+  kelto_prng_dll i686 system32
+fi
 # A persistent server for this prefix only; it ends by itself when the prefix is idle for long.
 # It returns once the server listens: 0 when it started one, 2 when one was running already.
 if wineserver -p 600 </dev/null >/dev/null 2>&1; then

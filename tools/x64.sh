@@ -2,9 +2,9 @@
 # The 64-bit Kelto.dll in build-x64/ (preset x64), its tests under wine64.
 #   x64.sh build   configure when needed, then build
 #   x64.sh test    build, make the win64 prefix once, run the whole ctest suite
-# The e2e test runs the windows/386 go.exe that tools/build-go-windows.sh makes in build/go
-# (KELTO_GO_DIR): a 64-bit plugin starting a 32-bit go.exe is what a 64-bit editor does too; the
-# windows/amd64 gopls.exe of tools/build-gopls-windows.sh is found in the same folder.
+# The e2e tests run the windows/amd64 go.exe that tools/build-go-windows.sh makes in
+# build/go/goroot-amd64 (KELTO_GO_DIR) and the windows/amd64 gopls.exe of
+# tools/build-gopls-windows.sh in the same folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,10 +23,10 @@ build_x64() {
 # The toolchain tree is shared read-only; the build caches go.exe writes stay per build tree, so
 # the two suites may run at the same time under their own wineservers.
 link_go() {
-  bash tools/build-go-windows.sh "$go_dir"
+  bash tools/build-go-windows.sh "$go_dir" amd64
   local goroot
   mkdir -p "$build/go"
-  goroot=$(realpath --relative-to="$build/go" "$go_dir/goroot")
+  goroot=$(realpath --relative-to="$build/go" "$go_dir/goroot-amd64")
   if [ "$(readlink "$build/go/goroot" 2>/dev/null)" != "$goroot" ]; then
     rm -f "$build/go/goroot"
     ln -s "$goroot" "$build/go/goroot"

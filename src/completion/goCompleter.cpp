@@ -6,12 +6,15 @@
 #include "completion/CompletionScan.h"
 #include "text/Text.h"
 
-goCompleter::goCompleter(const NppHost& host, GoplsChoice goplsChoice, bool gocodeServes)
+goCompleter::goCompleter(const NppHost& host, DocumentSync& sync, bool goplsCompletes, bool gocodeServes)
     : host(host), gocodeServes(gocodeServes), gocodePath(gocodeServes ? locateGocode() : std::wstring()),
-      gopls(std::make_unique<GoplsCompletion>(host, std::move(goplsChoice))) {}
+      gopls(std::make_unique<GoplsCompletion>(host, sync, goplsCompletes)) {}
 
 bool goCompleter::handleNotification(const SCNotification& notification) {
     gopls->onNotification(notification);
+    // An edit of the text is never a typed character: it costs no question to the editor, so that
+    // a keystroke (the edit, then the character) asks whether the document is Go once.
+    if (notification.nmhdr.code == SCN_MODIFIED) return false;
     // The Go-file test comes first, for every notification; the sending view is not looked at.
     if (!host.isGoFile()) return false;
     if (notification.nmhdr.code != SCN_CHARADDED) return false;

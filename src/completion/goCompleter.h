@@ -12,8 +12,10 @@
 
 class goCompleter {
 public:
-    // gocodeServes: gocode answers what gopls does not (false: only gopls completes).
-    explicit goCompleter(const NppHost& host, GoplsChoice gopls = GoplsChoice(), bool gocodeServes = true);
+    // sync: the document sync gopls is asked through (docsync/DocumentSync.h); goplsCompletes:
+    // false when gocode is to give lists and tips even with gopls; gocodeServes: gocode answers
+    // what gopls does not (false: only gopls completes).
+    goCompleter(const NppHost& host, DocumentSync& sync, bool goplsCompletes = true, bool gocodeServes = true);
 
     // Handed every editor notification; acts on ".", "(" and ")" typed in a Go file. Never consumes.
     bool handleNotification(const SCNotification& notification);
@@ -24,8 +26,6 @@ public:
     void showCallTip(bool givesWayToList = false);
     bool queryCandidates(int offset, std::vector<Candidate>& candidates);
     int wordPrefixLength();
-    // The gopls side, which the other language features ask through.
-    GoplsCompletion& goplsEngine() { return *gopls; }
 
 private:
     NppHost host;

@@ -21,8 +21,8 @@ std::wstring foldedPath(const std::string& uri) {
 
 }  // namespace
 
-DiagnosticMarks::DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd)
-    : host_(host), gopls_(gopls), atLineEnd_(atLineEnd) {
+DiagnosticMarks::DiagnosticMarks(const NppHost& host, DocumentSync& sync, bool atLineEnd)
+    : host_(host), sync_(sync), atLineEnd_(atLineEnd) {
     timerOwner = this;
 }
 
@@ -52,7 +52,7 @@ intptr_t DiagnosticMarks::currentBuffer() const { return host_.mainViewBuffer();
 intptr_t DiagnosticMarks::bufferOf(const std::string& uri) const {
     const std::wstring path = foldedPath(uri);
     if (path.empty()) return 0;
-    for (const auto& sent : gopls_.sentBuffers()) {
+    for (const auto& sent : sync_.sentBuffers()) {
         if (foldedPath(sent.second) == path) return sent.first;
     }
     return 0;
@@ -64,7 +64,9 @@ void DiagnosticMarks::onPublished(const nlohmann::json& params) {
     if (!readPublishedDiagnostics(params, uri, diagnostics)) return;
     const intptr_t buffer = bufferOf(uri);
     if (buffer == 0) return;  // not open in the editor
-    store_.receive(buffer, std::move(diagnostics));
+    const auto version = params.find("version");
+    store_.receive(buffer, std::move(diagnostics),
+                   version != params.end() && version->is_number_integer() ? version->get<int>() : -1);
     if (buffer == currentBuffer()) draw(buffer);
 }
 
@@ -72,20 +74,28 @@ void DiagnosticMarks::draw(intptr_t buffer) {
     setUpIndicators();
     const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
     if (length < 0) return;
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    host_.sendToMainView(SCI_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    const std::vector<DiagnosticMark>& marks = store_.draw(buffer, std::string_view(text.data(), static_cast<size_t>(length)));
+    // Placed in the text of the version they are about, then moved through the edits since.
+    std::string text;
+    std::vector<ByteEdit> since;
+    if (!store_.pendingEmpty(buffer) && !sync_.versionText(buffer, store_.pendingVersion(buffer), text, since)) {
+        store_.discardPending(buffer);  // about a text that is no longer known: dropped
+        return;
+    }
+    const bool diagnosed = !store_.pendingEmpty(buffer);
+    const int version = store_.pendingVersion(buffer);
+    const std::vector<DiagnosticMark>& marks = store_.draw(buffer, text, since);
+    if (diagnosed) sync_.diagnosed(buffer, version);
     clearShown(length);
     for (const DiagnosticMark& mark : marks) {
         const int indicator = mark.severity == DiagnosticSeverity::kError ? errorIndicator_ : warningIndicator_;
         host_.sendToMainView(SCI_SETINDICATORCURRENT, static_cast<WPARAM>(indicator));
         host_.sendToMainView(SCI_INDICATORFILLRANGE, mark.start, static_cast<LPARAM>(mark.end - mark.start));
     }
-    annotate(buffer, marks, std::string_view(text.data(), static_cast<size_t>(length)));
+    annotate(buffer, marks);
 }
 
 // The texts at the line ends go with the marks: replaced whenever they are drawn.
-void DiagnosticMarks::annotate(intptr_t buffer, const std::vector<DiagnosticMark>& marks, std::string_view text) {
+void DiagnosticMarks::annotate(intptr_t buffer, const std::vector<DiagnosticMark>& marks) {
     clearAnnotations(buffer);
     if (!atLineEnd_ || marks.empty()) return;
     if (noteStyle_ < 0) {
@@ -97,7 +107,10 @@ void DiagnosticMarks::annotate(intptr_t buffer, const std::vector<DiagnosticMark
     host_.sendToMainView(SCI_STYLESETFORE, static_cast<WPARAM>(noteStyle_), kLineEndNoteColour);
     host_.sendToMainView(SCI_STYLESETITALIC, static_cast<WPARAM>(noteStyle_), TRUE);
     host_.sendToMainView(SCI_EOLANNOTATIONSETVISIBLE, EOLANNOTATION_STANDARD);
-    for (const LineEndNote& note : lineEndNotes(marks, text)) {
+    const auto lineOf = [this](size_t position) {
+        return static_cast<int>(host_.sendToMainView(SCI_LINEFROMPOSITION, static_cast<WPARAM>(position)));
+    };
+    for (const LineEndNote& note : lineEndNotes(marks, lineOf)) {
         host_.sendToMainView(SCI_EOLANNOTATIONSETTEXT, static_cast<WPARAM>(note.line), reinterpret_cast<LPARAM>(note.text.c_str()));
         host_.sendToMainView(SCI_EOLANNOTATIONSETSTYLE, static_cast<WPARAM>(note.line), 0);  // the offset's style
     }
@@ -168,12 +181,14 @@ void DiagnosticMarks::onNotification(const SCNotification& notification) {
             notification.length <= 0) {
             return;
         }
-        const intptr_t buffer = currentBuffer();
-        if (!store_.knows(buffer) && gopls_.sentBuffers().count(buffer) == 0) return;  // not a document gopls has
+        const intptr_t buffer = sync_.mainBuffer();  // known without asking the editor at every edit
+        if (buffer == 0 || (!store_.knows(buffer) && sync_.sentBuffers().count(buffer) == 0)) return;  // not a document gopls has
         store_.edited(buffer, (type & SC_MOD_INSERTTEXT) != 0 ? TextEdit::kInserted : TextEdit::kDeleted,
                       static_cast<size_t>(notification.position), static_cast<size_t>(notification.length));
-        if (sendTimer_ != 0) KillTimer(nullptr, sendTimer_);
-        sendTimer_ = SetTimer(nullptr, 0, kSendAfterEditMs, &DiagnosticMarks::onSendTimer);
+        // One timer for a run of edits, not one per keystroke: when it fires before the pause is
+        // over it waits for the rest.
+        lastEditTick_ = GetTickCount64();
+        if (sendTimer_ == 0) sendTimer_ = SetTimer(nullptr, 0, kSendAfterEditMs, &DiagnosticMarks::onSendTimer);
         return;
     }
     default:
@@ -186,6 +201,12 @@ void CALLBACK DiagnosticMarks::onSendTimer(HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         if (timerOwner != nullptr && timerOwner->sendTimer_ == timer) {
             timerOwner->sendTimer_ = 0;
+            const unsigned long long paused = GetTickCount64() - timerOwner->lastEditTick_;
+            if (paused < kSendAfterEditMs) {
+                timerOwner->sendTimer_ = SetTimer(nullptr, 0, static_cast<UINT>(kSendAfterEditMs - paused),
+                                                  &DiagnosticMarks::onSendTimer);
+                return;
+            }
             timerOwner->sendNow();
         }
     } catch (...) {
@@ -193,6 +214,6 @@ void CALLBACK DiagnosticMarks::onSendTimer(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 void DiagnosticMarks::sendNow() {
-    GoplsCompletion::Snapshot snapshot;
-    gopls_.sendCurrent(snapshot);  // didChange when the text changed; diagnostics follow
+    DocumentSync::Snapshot snapshot;
+    sync_.sendCurrent(snapshot);  // didChange when the text changed; diagnostics follow
 }

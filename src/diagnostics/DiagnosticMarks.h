@@ -4,7 +4,7 @@
 // closed or gopls stops; edits sent to gopls a moment after typing pauses, so that its next
 // diagnostics follow the text. The decisions are in Diagnostics.h.
 
-#include "completion/GoplsCompletion.h"
+#include "docsync/DocumentSync.h"
 #include "diagnostics/Diagnostics.h"
 #include "host/NppHost.h"
 
@@ -27,7 +27,7 @@ constexpr unsigned kSendAfterEditMs = 400;
 class DiagnosticMarks {
 public:
     // atLineEnd: each marked line also shows its most severe message at its end.
-    DiagnosticMarks(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd = true);
+    DiagnosticMarks(const NppHost& host, DocumentSync& sync, bool atLineEnd = true);
     ~DiagnosticMarks();
     DiagnosticMarks(const DiagnosticMarks&) = delete;
     DiagnosticMarks& operator=(const DiagnosticMarks&) = delete;
@@ -54,7 +54,7 @@ public:
 
 private:
     void setUpIndicators();
-    void annotate(intptr_t buffer, const std::vector<DiagnosticMark>& marks, std::string_view text);
+    void annotate(intptr_t buffer, const std::vector<DiagnosticMark>& marks);
     void clearAnnotations(intptr_t buffer);
     void drawCurrentIfNeeded();
     void draw(intptr_t buffer);
@@ -65,7 +65,7 @@ private:
     void sendNow();
 
     NppHost host_;
-    GoplsCompletion& gopls_;
+    DocumentSync& sync_;
     DiagnosticStore store_;
     bool indicatorsSetUp_ = false;
     int errorIndicator_ = kFallbackErrorIndicator;
@@ -74,4 +74,5 @@ private:
     bool atLineEnd_;
     int noteStyle_ = -1;              // the extended style the editor gave, -1 before it was asked
     std::set<intptr_t> annotated_;    // the documents holding texts at line ends
+    unsigned long long lastEditTick_ = 0;  // GetTickCount64 of the last edit
 };

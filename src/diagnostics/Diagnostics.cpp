@@ -123,10 +123,28 @@ std::string diagnosticTipAt(const std::vector<DiagnosticMark>& marks, size_t pos
     return tip;
 }
 
-void DiagnosticStore::receive(Document document, std::vector<ServerDiagnostic> diagnostics) {
+void DiagnosticStore::receive(Document document, std::vector<ServerDiagnostic> diagnostics, int version) {
     Entry& entry = documents_[document];
     entry.pending = std::move(diagnostics);
+    entry.pendingVersion = version;
     entry.drawPending = true;
+}
+
+int DiagnosticStore::pendingVersion(Document document) const {
+    const auto found = documents_.find(document);
+    return found == documents_.end() ? -1 : found->second.pendingVersion;
+}
+
+bool DiagnosticStore::pendingEmpty(Document document) const {
+    const auto found = documents_.find(document);
+    return found == documents_.end() || found->second.pending.empty();
+}
+
+void DiagnosticStore::discardPending(Document document) {
+    const auto found = documents_.find(document);
+    if (found == documents_.end()) return;
+    found->second.pending.clear();
+    found->second.drawPending = false;
 }
 
 bool DiagnosticStore::needsDrawing(Document document) const {
@@ -134,9 +152,14 @@ bool DiagnosticStore::needsDrawing(Document document) const {
     return found != documents_.end() && found->second.drawPending;
 }
 
-const std::vector<DiagnosticMark>& DiagnosticStore::draw(Document document, std::string_view text) {
+const std::vector<DiagnosticMark>& DiagnosticStore::draw(Document document, std::string_view text,
+                                                         const std::vector<ByteEdit>& since) {
     Entry& entry = documents_[document];
     entry.drawn = marksInText(entry.pending, text);
+    for (const ByteEdit& edit : since) {
+        moveMarks(entry.drawn, TextEdit::kDeleted, edit.position, edit.removed);
+        moveMarks(entry.drawn, TextEdit::kInserted, edit.position, edit.inserted.size());
+    }
     entry.pending.clear();
     entry.drawPending = false;
     return entry.drawn;

@@ -3,6 +3,7 @@
 // turned into byte ranges of the document's text, kept per document with what is drawn of them,
 // moved with the edits made after they were drawn, and the message under a position. Pure C++.
 
+#include "docsync/ServerCopy.h"
 #include "lsp/Positions.h"
 
 #include <nlohmann/json.hpp>
@@ -61,12 +62,20 @@ class DiagnosticStore {
 public:
     using Document = intptr_t;
 
-    // The document's newest diagnostics, replacing the older; to be drawn.
-    void receive(Document document, std::vector<ServerDiagnostic> diagnostics);
+    // The document's newest diagnostics, replacing the older; to be drawn. version: of the text
+    // they are about (-1: the one last sent).
+    void receive(Document document, std::vector<ServerDiagnostic> diagnostics, int version = -1);
     // True when the document's marks must be drawn again (cleared first).
     bool needsDrawing(Document document) const;
-    // The marks to draw now over the document's current text; from here on they are its drawn marks.
-    const std::vector<DiagnosticMark>& draw(Document document, std::string_view text);
+    // What is to be drawn: the version its diagnostics are about, and whether there are any.
+    int pendingVersion(Document document) const;
+    bool pendingEmpty(Document document) const;
+    // The marks to draw now: the diagnostics placed in the text they are about, then moved
+    // through the edits made since; from here on they are its drawn marks.
+    const std::vector<DiagnosticMark>& draw(Document document, std::string_view text,
+                                            const std::vector<ByteEdit>& since = {});
+    // Diagnostics that cannot be placed are dropped; what is drawn stays.
+    void discardPending(Document document);
     // An edit of a document whose marks are drawn.
     void edited(Document document, TextEdit edit, size_t position, size_t length);
     std::string tipAt(Document document, size_t position, bool touchingEnd) const;
@@ -79,6 +88,7 @@ public:
 private:
     struct Entry {
         std::vector<ServerDiagnostic> pending;
+        int pendingVersion = -1;
         bool drawPending = false;
         std::vector<DiagnosticMark> drawn;
     };

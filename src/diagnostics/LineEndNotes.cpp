@@ -15,26 +15,14 @@ std::string firstLine(const std::string& message) {
 
 }  // namespace
 
-std::vector<LineEndNote> lineEndNotes(const std::vector<DiagnosticMark>& marks, std::string_view text) {
+std::vector<LineEndNote> lineEndNotes(const std::vector<DiagnosticMark>& marks, const std::function<int(size_t)>& lineOf) {
     struct OnLine {
         const DiagnosticMark* shown = nullptr;
         int more = 0;
     };
-    // The marks by their start, so the text's lines are counted once.
-    std::vector<const DiagnosticMark*> byStart;
-    for (const DiagnosticMark& mark : marks) byStart.push_back(&mark);
-    std::stable_sort(byStart.begin(), byStart.end(),
-                     [](const DiagnosticMark* a, const DiagnosticMark* b) { return a->start < b->start; });
     std::map<int, OnLine> lines;
-    size_t counted = 0;
-    int line = 0;
-    for (const DiagnosticMark* markAt : byStart) {
-        const DiagnosticMark& mark = *markAt;
-        const size_t start = std::min(mark.start, text.size());
-        line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                            text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
-        counted = start;
-        OnLine& on = lines[line];
+    for (const DiagnosticMark& mark : marks) {
+        OnLine& on = lines[lineOf(mark.start)];
         if (on.shown == nullptr) {
             on.shown = &mark;
             continue;
@@ -49,4 +37,16 @@ std::vector<LineEndNote> lineEndNotes(const std::vector<DiagnosticMark>& marks, 
         notes.push_back({line, note});
     }
     return notes;
+}
+
+std::vector<LineEndNote> lineEndNotes(const std::vector<DiagnosticMark>& marks, std::string_view text) {
+    // The line starts, counted once.
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') starts.push_back(i + 1);
+    }
+    return lineEndNotes(marks, [&](size_t position) {
+        const size_t at = std::min(position, text.size());
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+    });
 }

@@ -5,6 +5,7 @@
 
 #include "diagnostics/Diagnostics.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,3 +21,5 @@ struct LineEndNote {
 
 // In line order, one per line that holds a mark of this text.
 std::vector<LineEndNote> lineEndNotes(const std::vector<DiagnosticMark>& marks, std::string_view text);
+// The same with the line of each mark's start given by lineOf (the view's own count).
+std::vector<LineEndNote> lineEndNotes(const std::vector<DiagnosticMark>& marks, const std::function<int(size_t)>& lineOf);

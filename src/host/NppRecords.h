@@ -114,6 +114,8 @@ constexpr UINT SCN_DWELLEND = 2017;
 // SCN_MODIFIED's modificationType: text was inserted or deleted (other bits: other changes).
 constexpr int SC_MOD_INSERTTEXT = 0x1;
 constexpr int SC_MOD_DELETETEXT = 0x2;
+// Sent before the bytes go, while the view still holds them; only when the mod event mask has it.
+constexpr int SC_MOD_BEFOREDELETE = 0x800;
 
 // Editor messages (to the main window).
 constexpr UINT NPPM_SWITCHTOFILE = 2061;
@@ -164,6 +166,7 @@ constexpr UINT SCI_CALLTIPSETHLT = 2204;
 constexpr UINT SCI_CALLTIPCANCEL = 2201;
 constexpr UINT SCI_ENSUREVISIBLE = 2232;
 constexpr UINT SCI_SETMOUSEDWELLTIME = 2264;
+constexpr UINT SCI_GETMODEVENTMASK = 2378;  // which SCN_MODIFIED kinds the view sends
 constexpr UINT SCI_INDICSETSTYLE = 2080;
 constexpr UINT SCI_INDICSETFORE = 2082;
 constexpr UINT SCI_SETINDICATORCURRENT = 2500;

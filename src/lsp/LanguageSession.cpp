@@ -31,9 +31,25 @@ json clientCapabilities(bool configuration) {
           {"signatureHelp",
            {{"signatureInformation",
              {{"parameterInformation", {{"labelOffsetSupport", true}}}, {"activeParameterSupport", true}}}}}}},
-        {"workspace", {{"workspaceFolders", true}, {"configuration", configuration}}},
+        {"workspace", {{"workspaceFolders", true}, {"configuration", configuration},
+                       // Files changed on disk are told as the client sees them; it registers no watchers.
+                       {"didChangeWatchedFiles", {{"dynamicRegistration", false}}}}},
         {"general", {{"positionEncodings", json::array({"utf-16"})}}},
     };
+}
+
+// textDocumentSync: a kind, or options whose "change" is the kind. 2 is Incremental.
+LanguageSession::ChangeSync changeSyncOf(const json& result) {
+    if (!result.is_object() || !result.contains("capabilities") || !result["capabilities"].is_object()) {
+        return LanguageSession::ChangeSync::kWholeText;
+    }
+    const json& capabilities = result["capabilities"];
+    const auto sync = capabilities.find("textDocumentSync");
+    if (sync == capabilities.end()) return LanguageSession::ChangeSync::kWholeText;
+    json kind = *sync;
+    if (kind.is_object()) kind = kind.value("change", json(1));
+    return kind.is_number_integer() && kind.get<long long>() == 2 ? LanguageSession::ChangeSync::kIncremental
+                                                                  : LanguageSession::ChangeSync::kWholeText;
 }
 
 // What the edit commands need: workspace edits with versioned document changes, the server's
@@ -126,6 +142,7 @@ void LanguageSession::onInitialized(const IncomingMessage& answer) {
         return;
     }
     initialized_ = true;
+    changeSync_ = changeSyncOf(answer.result);
     tell("ready");
     client_.notify("initialized", json::object());
     std::deque<Held> held = std::move(held_);

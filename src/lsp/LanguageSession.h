@@ -52,6 +52,13 @@ public:
     // didClose when it was open.
     void close(const std::string& uri);
 
+    // A notification of the client's, held like the others until the server is initialized.
+    void notify(const std::string& method, const nlohmann::json& params) { send(method, params); }
+    // How the server takes a document's changes (TextDocumentSyncKind), known once it is
+    // initialized: kWholeText until then, and for a server that names none.
+    enum class ChangeSync { kWholeText = 1, kIncremental = 2 };
+    ChangeSync changeSync() const { return initialized_ ? changeSync_ : ChangeSync::kWholeText; }
+
     // Sent once the server is initialized; until then held, in order. 0: not running.
     int64_t request(const std::string& method, const nlohmann::json& params, LanguageClient::AnswerHandler handler);
     void cancel(int64_t id);
@@ -91,6 +98,7 @@ private:
     DocumentVersions documents_;
     std::set<std::wstring> roots_;
     bool initialized_ = false;
+    ChangeSync changeSync_ = ChangeSync::kWholeText;
     bool lost_ = false;          // lost since the last start: the next ensureStarted starts again
     bool gaveUp_ = false;
     bool logStarted_ = false;    // the log is emptied once per editor session

@@ -66,14 +66,28 @@ void appendEncoded(std::string& uri, const std::string& bytes, bool keepColon) {
     }
 }
 
+// The modules a go.work uses are one workspace: its folder, when there is one above the module.
+std::wstring withGoWork(const std::wstring& moduleRoot, const std::function<bool(const std::wstring&)>& fileExists) {
+    const std::wstring work = goWorkFolderAbove(moduleRoot, fileExists);
+    return work.empty() ? moduleRoot : work;
+}
+
 }  // namespace
+
+std::wstring goWorkFolderAbove(const std::wstring& moduleRoot, const std::function<bool(const std::wstring&)>& fileExists) {
+    // Up to the volume's root and no further: past a share's root lie other computers.
+    for (const std::wstring& dir : enclosingFolders(withBackslashes(moduleRoot))) {
+        if (fileExists(dir + L"\\go.work")) return dir;
+    }
+    return std::wstring();
+}
 
 std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists) {
     const std::wstring path = withBackslashes(filePath);
     const std::wstring folder = parentOf(path);
     // Up to the volume's root and no further: past a share's root lie other computers.
     for (const std::wstring& dir : enclosingFolders(folder)) {
-        if (fileExists(dir + L"\\go.mod")) return dir;
+        if (fileExists(dir + L"\\go.mod")) return withGoWork(dir, fileExists);
     }
     // The first folder named exactly "src" (not the file itself) splits off the GOPATH tree.
     std::wstring tree, package;
@@ -82,7 +96,7 @@ std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<
 }
 
 bool isModuleRoot(const std::wstring& root, const std::function<bool(const std::wstring&)>& fileExists) {
-    return fileExists(withBackslashes(root) + L"\\go.mod");
+    return fileExists(withBackslashes(root) + L"\\go.mod") || fileExists(withBackslashes(root) + L"\\go.work");
 }
 
 std::string fileUri(const std::wstring& path) {

@@ -11,7 +11,12 @@
 // full paths.
 std::wstring workspaceRootFor(const std::wstring& filePath, const std::function<bool(const std::wstring&)>& fileExists);
 
-// True when the root was found through a go.mod.
+// A module's root (a go.mod's folder) with a go.work in it or above: that folder (the nearest),
+// which workspaceRootFor then answers in the module root's place: the modules a go.work uses are one
+// workspace. An empty text when there is none up to the volume's root.
+std::wstring goWorkFolderAbove(const std::wstring& moduleRoot, const std::function<bool(const std::wstring&)>& fileExists);
+
+// True when the root was found through a go.mod or a go.work.
 bool isModuleRoot(const std::wstring& root, const std::function<bool(const std::wstring&)>& fileExists);
 
 // file:///C:/dir/a%20b.go for C:\dir\a b.go, file://server/share/x.go for \\server\share\x.go:

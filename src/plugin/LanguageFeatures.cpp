@@ -1,12 +1,11 @@
 #include "plugin/LanguageFeatures.h"
 
-LanguageFeatures::LanguageFeatures(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd)
-    : host_(host), gopls_(gopls), diagnostics_(host, gopls, atLineEnd), hover_(host, gopls), definition_(host, gopls) {
-    LanguageSession& session = gopls_.session();
-    session.onNotification = [this](const IncomingMessage& message) {
+LanguageFeatures::LanguageFeatures(const NppHost& host, DocumentSync& sync, bool atLineEnd)
+    : host_(host), sync_(sync), diagnostics_(host, sync, atLineEnd), hover_(host, sync), definition_(host, sync) {
+    sync_.onServerNotification = [this](const IncomingMessage& message) {
         if (message.method == "textDocument/publishDiagnostics") diagnostics_.onPublished(message.params);
     };
-    session.onStopped = [this] {
+    sync_.onServerStopped = [this] {
         hover_.drop();
         definition_.drop();
         closeTip();
@@ -16,14 +15,13 @@ LanguageFeatures::LanguageFeatures(const NppHost& host, GoplsCompletion& gopls, 
 }
 
 LanguageFeatures::~LanguageFeatures() {
-    LanguageSession& session = gopls_.session();
-    session.onNotification = nullptr;
-    session.onStopped = nullptr;
+    sync_.onServerNotification = nullptr;
+    sync_.onServerStopped = nullptr;
 }
 
 void LanguageFeatures::setUpOnce() {
     // Only once gopls runs: with gocode alone the editor is left as it was.
-    if (setUp_ || !gopls_.session().running()) return;
+    if (setUp_ || !sync_.session().running()) return;
     setUp_ = true;
     host_.sendToMainView(SCI_SETMOUSEDWELLTIME, kMouseDwellMs);
 }

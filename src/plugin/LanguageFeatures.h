@@ -1,13 +1,13 @@
 #pragma once
 // The language features that ask gopls beside completion: diagnostics marked in the text, the
-// documentation under the mouse, go to definition. Each is a part of its own; this joins them to
-// the one gopls session and decides which call tip shows: the mouse resting on a mark shows its
+// documentation under the mouse, go to definition. Each is a part of its own; this hands them the
+// document sync (the one gopls session) and decides which call tip shows: the mouse resting on a mark shows its
 // message, elsewhere the documentation of the name; the caret on a mark shows its message; a
 // move away or typing closes the tip these features showed (never another's).
 
-#include "completion/GoplsCompletion.h"
 #include "definition/GoToDefinition.h"
 #include "diagnostics/DiagnosticMarks.h"
+#include "docsync/DocumentSync.h"
 #include "hover/HoverRequests.h"
 #include "host/NppHost.h"
 
@@ -20,7 +20,7 @@ constexpr int kMouseDwellMs = 500;
 class LanguageFeatures {
 public:
     // atLineEnd: a marked line also shows its most severe message at its end.
-    LanguageFeatures(const NppHost& host, GoplsCompletion& gopls, bool atLineEnd = true);
+    LanguageFeatures(const NppHost& host, DocumentSync& sync, bool atLineEnd = true);
     ~LanguageFeatures();
     LanguageFeatures(const LanguageFeatures&) = delete;
     LanguageFeatures& operator=(const LanguageFeatures&) = delete;
@@ -30,7 +30,7 @@ public:
     void onNotification(const SCNotification& notification);
     void goToDefinition() { definition_.run(); }
     void setAtLineEnd(bool on) { diagnostics_.setAtLineEnd(on); }
-    // After completion has seen a notification (it starts gopls): what needs gopls running is set up.
+    // After the others have seen a notification (the sync starts gopls): what needs gopls running is set up.
     void afterCompletion() { setUpOnce(); }
 
 private:
@@ -41,7 +41,7 @@ private:
     void caretMoved();
 
     NppHost host_;
-    GoplsCompletion& gopls_;
+    DocumentSync& sync_;
     DiagnosticMarks diagnostics_;
     HoverRequests hover_;
     GoToDefinition definition_;

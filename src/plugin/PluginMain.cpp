@@ -1,8 +1,10 @@
 // The library's boundary with the editor: DllMain, the six exports, and the process-wide objects.
 // Each export forwards inside a catch-all, so no exception ever reaches the editor.
 
+#include "completion/EngineChoice.h"
 #include "completion/goCompleter.h"
 #include "coverage/CoverageMarks.h"
+#include "docsync/DocumentSync.h"
 #include "gocmd/CommandDriver.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
@@ -14,17 +16,21 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 // Static objects are destroyed in the reverse order of their definition; at unload the order is
-// goExePath, commandTable, languageFeatures, completionEngine, outputWindow, settingsStore.
+// goExePath, commandTable, languageFeatures, completionEngine, documentSync, outputWindow,
+// settingsStore.
 std::unique_ptr<PluginSettings> settingsStore;
 CmdDlg outputWindow;
 // The coverage marks of the last "go test coverage"; made by setInfo, which hands over the editor.
 std::unique_ptr<CoverageMarks> coverageMarks;
+// The gopls session and the documents it has, which completion and the language features ask
+// through: made before them, ended after them.
+std::unique_ptr<DocumentSync> documentSync;
 std::unique_ptr<goCompleter> completionEngine;
-// Stands on completionEngine's gopls session: made after it, ended before it.
 std::unique_ptr<LanguageFeatures> languageFeatures;
 CommandTable commandTable;
 std::wstring goExePath;
@@ -34,6 +40,9 @@ bool toolchainDiscovered = false;
 std::wstring configuredGoExe;  // [go] path as a command-line word, when the settings name one
 bool editorReady = false;      // between NPPN_READY and NPPN_SHUTDOWN
 bool goCommandRunning = false;  // a go command waits for its child on the editor's thread
+// The notifications held back while a go command ran that change which documents are open or
+// current, handed on once it has ended.
+std::vector<SCNotification> heldNotifications;
 
 constexpr wchar_t kPluginName[] = L"Kelto";
 
@@ -79,33 +88,37 @@ GoCommandContext goContext() {
     return GoCommandContext{hostData, goExePath, goAvailable, outputWindow, kShowOutputCommandIndex, extras};
 }
 
-GoplsChoice goplsChoice(const Settings& chosen) {
-    GoplsChoice choice;
-    choice.completes = chosen.engine != CompletionEngine::kGocode;
-    choice.path = chosen.goplsPath;
+// What gopls is started with, as the settings say.
+ServerOptions goplsOptions(const Settings& chosen) {
+    ServerOptions options;
     const nlohmann::json goplsSettings = goplsSettingsWithFlags(chosen);
-    if (!goplsSettings.empty()) choice.server.settings = goplsSettings;
-    choice.server.configurationSection = "gopls";
-    choice.server.variables = chosen.environment;
-    return choice;
+    if (!goplsSettings.empty()) options.settings = goplsSettings;
+    options.configurationSection = "gopls";
+    options.variables = chosen.environment;
+    return options;
 }
 
-// The engine and the features on it, as the settings say; with the engine off, neither exists.
-// A new engine is made before the one it replaces is destroyed.
+// The features first, the sync they stand on last.
+void endLanguageObjects() {
+    languageFeatures.reset();
+    completionEngine.reset();
+    documentSync.reset();
+}
+
+// The document sync, the engine and the features on them, as the settings say; with the engine
+// off, none of them exists (no gopls at all). What they replace ends first, its gopls with it.
 void startLanguageFeatures() {
-    languageFeatures.reset();  // it stands on the engine being replaced
+    endLanguageObjects();
     const Settings& chosen = settings();
-    std::unique_ptr<goCompleter> engine;
-    if (chosen.engine != CompletionEngine::kOff) {
-        engine = std::make_unique<goCompleter>(NppHost(hostData), goplsChoice(chosen),
-                                               chosen.engine != CompletionEngine::kGopls);
-    }
-    completionEngine = std::move(engine);
-    if (completionEngine) {
-        completionEngine->goplsEngine().editorBusy = [] { return goCommandRunning; };
-        languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), completionEngine->goplsEngine(),
-                                                              chosen.diagnosticsAtLineEnd);
-    }
+    if (chosen.engine == CompletionEngine::kOff) return;
+    const std::wstring goplsPath = chosen.goplsPath;
+    documentSync = std::make_unique<DocumentSync>(
+        NppHost(hostData), [goplsPath] { return goplsPath.empty() ? locateGopls() : goplsPath; }, goplsOptions(chosen));
+    documentSync->editorBusy = [] { return goCommandRunning; };
+    completionEngine = std::make_unique<goCompleter>(NppHost(hostData), *documentSync,
+                                                     chosen.engine != CompletionEngine::kGocode,
+                                                     chosen.engine != CompletionEngine::kGopls);
+    languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), *documentSync, chosen.diagnosticsAtLineEnd);
 }
 
 // Kelto.ini saved in the editor: read again; what gopls is started with changed, it starts again.
@@ -117,21 +130,34 @@ void onFileSaved(intptr_t buffer) {
     loadSettings();
     if (languageFeatures) languageFeatures->setAtLineEnd(settings().diagnosticsAtLineEnd);
     if (!editorReady || !languageSettingsDiffer(before, settings())) return;
-    languageFeatures.reset();
-    completionEngine.reset();  // the old gopls ends before the new one starts
-    startLanguageFeatures();
+    startLanguageFeatures();  // the old gopls ends before the new one starts
 }
 
 // Menu command handlers: the editor calls them with no arguments; they forward with the state.
+void onNotification(SCNotification* notification);
+
+// After a go command: what was held back is done now, and gopls gets the texts the command changed.
+void afterGoCommand() {
+    std::vector<SCNotification> held = std::move(heldNotifications);
+    heldNotifications.clear();
+    for (SCNotification& notification : held) onNotification(&notification);
+    if (documentSync) documentSync->commandEnded();
+}
+
 template <void (*command)(const GoCommandContext&)>
 void goHandler() noexcept {
     if (goCommandRunning) return;
     goCommandRunning = true;
     try {
+        if (documentSync) documentSync->commandStarting();
         command(goContext());
     } catch (...) {
     }
     goCommandRunning = false;
+    try {
+        afterGoCommand();
+    } catch (...) {
+    }
 }
 
 // "go test coverage": the run's profile becomes the marks, its summary a line of the output window
@@ -231,13 +257,24 @@ void onSetInfo(const NppData& data) {
     if (settings().goPath.empty()) discoverToolchainOnce();
 }
 
+
 void onNotification(SCNotification* notification) {
     if (notification == nullptr) return;
     // While a go command runs, the editor's thread dispatches messages in its wait: nothing of the
     // plugin starts again from a notification (shutdown, which must be seen, aside).
-    if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) return;
+    if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) {
+        const UINT code = notification->nmhdr.code;
+        if (code == NPPN_BUFFERACTIVATED || code == NPPN_FILEBEFORECLOSE) {
+            SCNotification copy = {};  // the header is what these carry
+            copy.nmhdr = notification->nmhdr;
+            heldNotifications.push_back(copy);
+        }
+        return;
+    }
     if (coverageMarks) coverageMarks->onNotification(*notification);
-    // The language features first: a keystroke closes their tip before completion shows its own.
+    // The sync first, so that every feature sees the documents as gopls has them; then the
+    // language features: a keystroke closes their tip before completion shows its own.
+    if (documentSync) documentSync->onNotification(*notification);
     if (languageFeatures) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;
     if (languageFeatures) languageFeatures->afterCompletion();
@@ -251,8 +288,7 @@ void onNotification(SCNotification* notification) {
         break;
     case NPPN_SHUTDOWN:
         editorReady = false;
-        languageFeatures.reset();
-        completionEngine.reset();
+        endLanguageObjects();
         commandTable.clearShortcuts();
         if (settingsStore) settingsStore->save();  // no message can come from this save
         break;
@@ -263,8 +299,7 @@ void onNotification(SCNotification* notification) {
 
 void onUnload() {
     if (settingsStore && !settingsStore->save()) showConfigurationError();
-    languageFeatures.reset();
-    completionEngine.reset();
+    endLanguageObjects();
 }
 
 }  // namespace
@@ -306,6 +341,7 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
             outputWindow.abandon();
             languageFeatures.release();  // deliberately not destroyed
             completionEngine.release();
+            documentSync.release();
         } else if (reason == DLL_PROCESS_DETACH) {
             onUnload();
         }

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr DWORD kFirstAnswerBound = 120000;
-constexpr int kGoToDefinition = 7;
+constexpr int kTest = 1, kGoToDefinition = 7;
 constexpr int kErrorIndicator = 9;  // the stand-in hands no indicators out: the documented fallback
 
 // A non-ASCII line before the error, and non-ASCII text on its own line before the name.
@@ -42,20 +42,25 @@ protected:
 
     bool samePath(const std::wstring& a, const std::wstring& b) const { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
     bool wait(const std::function<bool()>& done) { return editor.pumpUntil(done, kFirstAnswerBound); }
+    // A module of its own with main.go and other.go, main.go open and current in the editor.
+    int openModule(const std::wstring& folder, const std::string& mainText) {
+        module = work + L"\\" + folder;
+        EXPECT_TRUE(makeDirectories(module));
+        EXPECT_TRUE(writeFileBytes(module + L"\\go.mod", "module example.com/" + narrow(folder) + "\n\ngo 1.19\n"));
+        EXPECT_TRUE(writeFileBytes(module + L"\\other.go", kOther));
+        EXPECT_TRUE(writeFileBytes(module + L"\\main.go", mainText));
+        EXPECT_TRUE(editor.load());
+        editor.setInfo();
+        editor.ready();
+        const int index = editor.addDocument(module + L"\\main.go", mainText, 0);
+        editor.activate(index);
+        return index;
+    }
+    std::wstring module;
 };
 
 TEST_F(GoplsFeaturesTest, MarksDocumentationAndDefinitionsInAModule) {
-    const std::wstring module = work + L"\\feat";
-    ASSERT_TRUE(makeDirectories(module));
-    ASSERT_TRUE(writeFileBytes(module + L"\\go.mod", "module example.com/feat\n\ngo 1.19\n"));
-    ASSERT_TRUE(writeFileBytes(module + L"\\other.go", kOther));
-    const std::wstring mainPath = module + L"\\main.go";
-    ASSERT_TRUE(writeFileBytes(mainPath, kMain));
-    ASSERT_TRUE(editor.load());
-    editor.setInfo();
-    editor.ready();
-    const int main = editor.addDocument(mainPath, kMain, 0);
-    editor.activate(main);
+    const int main = openModule(L"feat", kMain);
 
     // One error mark, over the undefined name's bytes.
     const size_t name = kMain.find("undefinedName");
@@ -100,6 +105,70 @@ TEST_F(GoplsFeaturesTest, MarksDocumentationAndDefinitionsInAModule) {
     const std::vector<IndicatorRun> moved{{name + declaration.size(), name + declaration.size() + 13}};
     EXPECT_EQ(editor.indicatorRuns(main, kErrorIndicator), moved);
     ASSERT_TRUE(wait([&] { return editor.indicatorRuns(main, kErrorIndicator).empty(); }));
+}
+
+// Edits in several places, one before a 4-byte character and one joining lines, reach gopls as
+// range changes: its diagnostics and its definitions are then where the editor's text has them.
+TEST_F(GoplsFeaturesTest, AfterEditsInSeveralPlacesPositionsAreRight) {
+    const int main = openModule(L"edits", "package main\n\nimport \"fmt\"\n\nfunc main() {\n\ts := \"\xF0\x9F\x98\x80\"\n\tfmt.Println(s)\n}\n");
+    editor.pumpUntil([] { return false; }, 1000);
+
+    const auto at = [&](const std::string& needle) { return editor.current().text.find(needle); };
+    editor.edit(at("\xF0\x9F\x98\x80"), 0, "\xC3\xA9");                       // before the 4-byte character
+    editor.edit(at("func main"), 0, "// \xF0\x9F\x98\x80 top\n");               // a line above
+    editor.edit(at("\tfmt.Println"), 0, "\tt := \"\xF0\x9F\x98\x80\"; _ = t; _ = Helper\n");
+    editor.current().caret = static_cast<intptr_t>(at("fmt.Println(s)") + 13);
+    editor.type(", \"\xC3\xA9\xF0\x9F\x98\x80\", undefinedName");              // typed, after non-ASCII text
+    editor.edit(at("\n}"), 1, "");                                                 // joins the last lines
+    editor.edit(at("}") + 1, 0, "\n");
+    const std::string text = editor.current().text;
+
+    const size_t name = text.find("undefinedName");
+    const std::vector<IndicatorRun> expected{{name, name + 13}};
+    ASSERT_TRUE(wait([&] { return editor.indicatorRuns(main, kErrorIndicator) == expected; }))
+        << text << " " << editor.indicatorRuns(main, kErrorIndicator).size();
+
+    editor.current().caret = static_cast<intptr_t>(text.find("Helper") + 3);
+    editor.runCommand(kGoToDefinition);
+    ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 1; }));
+    EXPECT_TRUE(samePath(editor.current().path, module + L"\\other.go")) << narrow(editor.current().path);
+    EXPECT_EQ(static_cast<size_t>(editor.current().caret), kOther.find("Helper() int"));
+}
+
+// The two modules of tests/fixtures/workspace's go.work: go to definition leads from one into the
+// other, and go test runs in each file's module, go reading the go.work itself.
+TEST_F(GoplsFeaturesTest, TheModulesOfAGoWorkAreOneWorkspace) {
+    const std::wstring ws = work + L"\\ws";
+    ASSERT_TRUE(copyDirectoryTree(fixturesDirectory() + L"\\workspace", ws));
+    const std::wstring mainPath = ws + L"\\app\\main.go", libPath = ws + L"\\lib\\greeting.go";
+    const std::string mainText = readFileBytes(mainPath), libText = readFileBytes(libPath);
+    ASSERT_TRUE(editor.load());
+    editor.setInfo();
+    editor.ready();
+    const int main = editor.addDocument(mainPath, mainText);
+    editor.activate(main);
+
+    editor.current().caret = static_cast<intptr_t>(mainText.find("Greeting(") + 3);
+    editor.runCommand(kGoToDefinition);
+    ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 1; }));
+    EXPECT_TRUE(samePath(editor.current().path, libPath)) << narrow(editor.current().path);
+    EXPECT_EQ(static_cast<size_t>(editor.current().caret), libText.find("Greeting(name"));
+
+    struct Case {
+        const wchar_t* testFile;
+        const wchar_t* ok;
+    } cases[] = {
+        {L"\\app\\main_test.go", L"ok  \texample.com/app"},  // needs lib, known only through go.work
+        {L"\\lib\\greeting_test.go", L"ok  \texample.com/lib"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = ws + c.testFile;
+        editor.activate(editor.addDocument(path, readFileBytes(path)));
+        editor.runCommand(kTest);
+        const std::wstring text = editor.outputText();
+        EXPECT_EQ(text.find(goRoot + L"\\bin\\go.exe test .\r\n"), 0u) << narrow(text);
+        EXPECT_NE(text.find(c.ok), std::wstring::npos) << narrow(text);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The DLL with the real go.exe on two small module projects: a go run of a program that serves
-// until it is stopped, stopped from the "go command running" window; and a compile error whose line
-// in the output window, double-clicked, puts the caret on the error.
+// The DLL with the real go.exe on small module projects: a go run of a program that serves until it
+// is stopped, stopped from the "go command running" window; a compile error whose line in the
+// output window, double-clicked, puts the caret on the error; and a go.mod that asks for a newer Go
+// than the one that runs.
+#include <winsock2.h>
+
 #include "BuiltGoToolchain.h"
 #include "EnvironmentGuard.h"
 #include "MessageBoxWatcher.h"
@@ -81,6 +84,100 @@ TEST_F(LiveGoTest, GoRunOfAServerIsStoppedFromTheWindow) {
         EXPECT_EQ(WaitForSingleObject(server, 1000), WAIT_OBJECT_0) << "the program go run built still runs";
         CloseHandle(server);
     }
+}
+
+const char kNewerGoMod[] = "module example.com/newer\n\ngo 1.99\n";
+const char kHello[] = "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(\"hello\")\n}\n";
+
+// A module proxy on the loopback that takes connections and never answers them: the kernel accepts
+// them into the listening socket's backlog, nobody reads.
+class SilentProxy {
+public:
+    SilentProxy() {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+        started_ = true;
+        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (socket_ == INVALID_SOCKET) return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address);
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(socket_, 16) == 0 &&
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~SilentProxy() {
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+        if (started_) WSACleanup();
+    }
+    std::wstring url() const { return L"http://127.0.0.1:" + std::to_wstring(port_); }
+    // True once a connection waits in the backlog: someone asked.
+    bool asked() const {
+        fd_set waiting;
+        FD_ZERO(&waiting);
+        FD_SET(socket_, &waiting);
+        timeval now{};
+        return select(0, &waiting, nullptr, nullptr, &now) == 1;
+    }
+    int port() const { return port_; }
+
+private:
+    bool started_ = false;
+    SOCKET socket_ = INVALID_SOCKET;
+    int port_ = 0;
+};
+
+// The tests' environment says GOTOOLCHAIN=local: go.exe ends at once with its own message.
+TEST_F(LiveGoTest, AGoModAskingForANewerGoEndsWithGosOwnMessage) {
+    module(L"newer", kHello);
+    ASSERT_TRUE(writeFileBytes(root + L"\\newer\\go.mod", kNewerGoMod));
+    editor.runCommand(kRun);
+    const std::wstring text = editor.outputText();
+    EXPECT_NE(text.find(L"\r\ngo: go.mod requires go >= 1.99 (running go 1.24"), std::wstring::npos) << narrow(text);
+    EXPECT_NE(text.find(L"GOTOOLCHAIN=local)"), std::wstring::npos) << narrow(text);
+    EXPECT_EQ(text.find(L"hello"), std::wstring::npos) << narrow(text);
+    EXPECT_TRUE(editor.outputShown());
+}
+
+// GOTOOLCHAIN left to the user (go.exe's own default, auto): go.exe sets out to fetch that Go from
+// the module proxy, which here never answers, and would wait for it for ever. The running window
+// stops it; the output window then shows go's message (standard error is shown once the command
+// has ended).
+TEST_F(LiveGoTest, FetchingTheNewerGoAGoModAsksForIsStoppedFromTheWindow) {
+    env.unset(L"GOTOOLCHAIN");
+    SilentProxy proxy;
+    ASSERT_NE(proxy.port(), 0);
+    env.set(L"GOPROXY", proxy.url());
+    module(L"newer", kHello);
+    ASSERT_TRUE(writeFileBytes(root + L"\\newer\\go.mod", kNewerGoMod));
+    std::atomic<ULONGLONG> stopAt{0};
+    std::atomic<bool> proxyAsked{false};
+    std::thread user([&] {
+        // Until go.exe waits on the proxy (or a bound passes: then Stop all the same, so that the
+        // test ends), then Stop.
+        HWND window = nullptr;
+        for (int waited = 0; waited < 60000; waited += 50, Sleep(50)) {
+            window = findOwnWindow(L"go command running");
+            proxyAsked = proxy.asked();
+            if (window != nullptr && proxyAsked) break;
+        }
+        if (window == nullptr) return;
+        Sleep(500);
+        stopAt = GetTickCount64();
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    editor.runCommand(kRun);
+    const ULONGLONG returnedAt = GetTickCount64();
+    user.join();
+    const std::wstring text = editor.outputText();
+    ASSERT_NE(stopAt.load(), 0u) << narrow(text);
+    EXPECT_TRUE(proxyAsked.load()) << "go.exe never asked the proxy for the newer Go: " << narrow(text);
+    EXPECT_LT(returnedAt - stopAt.load(), 1500u);
+    EXPECT_NE(text.find(L"\r\ngo: downloading go1.99.0 (windows/"), std::wstring::npos) << narrow(text);
+    EXPECT_NE(text.find(L"\r\nstopped by the user\r\n"), std::wstring::npos) << narrow(text);
+    EXPECT_FALSE(environmentValue(L"GOTOOLCHAIN").has_value()) << "the plugin never sets GOTOOLCHAIN";
 }
 
 TEST_F(LiveGoTest, ACompileErrorLeadsToItsPlace) {

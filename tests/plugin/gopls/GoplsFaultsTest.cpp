@@ -5,6 +5,7 @@
 #include "GoplsFixture.h"
 
 #include <chrono>
+#include <map>
 
 namespace {
 
@@ -358,6 +359,44 @@ TEST_F(GoplsFaultsTest, WithoutGoplsGocodeServesAndAGoplsInstalledLaterIsFound) 
     EXPECT_EQ(lists()[1].bytes, "Println\nPrintf");
     EXPECT_EQ(serverRuns().size(), 1u);
     EXPECT_EQ(readFakeToolLog(gocodeLogPath).size(), 1u);
+}
+
+// gopls asks its client things after start-up and answers nothing until each is answered: the
+// client answers the requests it knows with what lets the server go on, and any other with an
+// error, never with silence.
+TEST_F(GoplsFaultsTest, EveryRequestOfTheServersIsAnsweredAnUnknownOneWithAnError) {
+    env.set(L"KELTO_FAKE_LSP_FAULT", L"asks");
+    startEditor();
+    openGoFile(kStart + "fmt");
+    editor.type(".");
+    ASSERT_TRUE(waitForList(kBound)) << "the server holds its answer until the client has answered it";
+    EXPECT_EQ(lists()[0].bytes, "Println\nPrintf");
+
+    std::map<int, json> answers;  // the client's answers to the server's requests, by id
+    for (const std::string& line : lspLog()) {
+        const json message = json::parse(line, nullptr, false);
+        if (!message.is_object() || message.contains("method") || !message.contains("id") ||
+            !message["id"].is_number_integer())
+            continue;
+        answers[message["id"].get<int>()] = message;
+    }
+    struct Expected {
+        int id;
+        const char* request;
+    };
+    for (const Expected& e : {Expected{101, "window/workDoneProgress/create"}, Expected{102, "workspace/configuration"},
+                              Expected{103, "client/registerCapability"}}) {
+        ASSERT_EQ(answers.count(e.id), 1u) << e.request;
+        EXPECT_TRUE(answers[e.id].contains("result")) << e.request << ": " << answers[e.id].dump();
+        EXPECT_FALSE(answers[e.id].contains("error")) << e.request << ": " << answers[e.id].dump();
+    }
+    // workspace/configuration: one value for each item asked (null: the server's defaults).
+    EXPECT_EQ(answers[102]["result"], json::array({nullptr, nullptr})) << answers[102].dump();
+    ASSERT_EQ(answers.count(104), 1u) << "a request the client does not know still gets an answer";
+    ASSERT_TRUE(answers[104].contains("error")) << answers[104].dump();
+    EXPECT_EQ(answers[104]["error"].value("code", 0), -32601) << answers[104].dump();
+    EXPECT_FALSE(answers[104].contains("result"));
+    EXPECT_EQ(serverRuns().size(), 1u);
 }
 
 }  // namespace

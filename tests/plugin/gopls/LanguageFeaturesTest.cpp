@@ -197,6 +197,29 @@ TEST_F(LanguageFeaturesTest, MarksAreEachDocumentsOwnFollowEditsAndGoWhenGoplsSt
     EXPECT_TRUE(runs(second, 14).empty());
 }
 
+TEST_F(LanguageFeaturesTest, DiagnosticsOfAnOlderVersionLandWhereTheirTextWentOrAreDropped) {
+    env.set(L"KELTO_FAKE_LSP_SYNC", L"2");
+    startEditor();
+    const int main = open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    const int opened = sent("textDocument/didOpen")[0]["params"]["textDocument"]["version"];
+    // Published after the next text sent, but about the text as it was opened.
+    script(diagnosticsPath, json::array({{{"uri", "$DOC"}, {"version", opened}, {"diagnostics", json::array({
+        diagnostic(range(3, kNameUnit, 3, kNameUnit + 13), 1, "undefined: undefinedName")})}}}));
+    editor.edit(0, 0, "// note\n");                                // a line before it
+    editor.edit(kMain.find("s :=") + 8, 0, "\xC3\xA9");             // two bytes before it on its line
+    const size_t moved = kName + 10;
+    ASSERT_TRUE(editor.pumpUntil([&] { return runs(main, kFallbackError) == one(moved, moved + 13); }, kBound));
+
+    // About a version no longer kept: dropped, the marks stay where they are.
+    script(diagnosticsPath, json::array({{{"uri", "$DOC"}, {"version", opened - 1}, {"diagnostics", json::array({
+        diagnostic(range(0, 0, 0, 3), 1, "long gone")})}}}));
+    editor.edit(editor.current().text.size(), 0, "\n");
+    ASSERT_TRUE(waitForLogged("published", 2));
+    settle();
+    EXPECT_EQ(runs(main, kFallbackError), one(moved, moved + 13));
+}
+
 TEST_F(LanguageFeaturesTest, TheMouseRestingShowsTheMarksMessageOrTheDocumentation) {
     script(diagnosticsPath, json::array({
         {{"uri", "$DOC"}, {"diagnostics", json::array({diagnostic(range(3, kNameUnit, 3, kNameUnit + 13), 1, "undefined: undefinedName")})}},
@@ -563,6 +586,26 @@ TEST_F(LanguageFeaturesTest, TheMarksOfAClosedDocumentGoWithItAndLandOnNoOther) 
     editor.notify(kFileClosed, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(middle).bufferId));
     settle();
     EXPECT_EQ(runs(last, kFallbackError), lastMarks);
+}
+
+TEST_F(LanguageFeaturesTest, AnAnswerAboutATextSinceEditedIsDropped) {
+    // The caret stays where it was asked; only the text changes (after it) while gopls works.
+    env.set(L"KELTO_FAKE_LSP_FAULT", L"late");
+    env.set(L"KELTO_FAKE_LSP_DELAY_MS", L"1000");
+    script(definitionPath, {{"uri", uriOf(L"main.go")}, {"range", range(2, 5, 2, 9)}});
+    script(hoverPath, {{"contents", {{"kind", "markdown"}, {"value", "```go\nfunc println(args ...Type)\n```"}}}});
+    startEditor();
+    open(L"main.go", kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    editor.current().caret = static_cast<intptr_t>(kName);
+    editor.runCommand(kGoToDefinition);
+    editor.dwellStart(static_cast<intptr_t>(kMain.find("println")));
+    editor.edit(kMain.size() - 2, 0, " ");  // before either answer: the server sleeps a second on each
+    ASSERT_TRUE(waitForLogged("answered", 3));  // initialize, the definition, the hover
+    settle();
+    EXPECT_EQ(editor.count(NPPM_DOOPEN), 0);
+    EXPECT_EQ(tipsShown(), 0u);
+    EXPECT_EQ(editor.current().caret, static_cast<intptr_t>(kName));
 }
 
 }  // namespace

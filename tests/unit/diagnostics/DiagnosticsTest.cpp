@@ -145,6 +145,27 @@ TEST(DiagnosticsTest, TipsNameTheMessagesUnderAPosition) {
     EXPECT_EQ(tip.substr(0, 14), "line 0\nline 1\n");
 }
 
+// Diagnostics about an older text: placed in that text, then carried through the edits made since.
+TEST(DiagnosticsTest, MarksOfAnOlderTextFollowTheEditsSince) {
+    DiagnosticStore store;
+    const DiagnosticStore::Document document = 0x1010;
+    const std::string older = "package main\nfunc f() { x }\n";  // x at byte 24, "package" at 0..7
+    store.receive(document, {diagnostic(1, 11, 1, 12, "undefined: x"), diagnostic(0, 0, 0, 7, "word")}, 3);
+    EXPECT_EQ(store.pendingVersion(document), 3);
+    const std::vector<ByteEdit> since = {
+        {0, 0, "// \xF0\x9F\x98\x80\n"},  // a line of 8 bytes before both
+        {8, 4, ""},                           // "pack" deleted: "age" is left of the word
+        {9, 0, "y"},                          // a byte typed inside what is left
+    };
+    const std::vector<DiagnosticMark> drawn = store.draw(document, older, since);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].start, 29u);
+    EXPECT_EQ(drawn[0].end, 30u);
+    EXPECT_EQ(drawn[1].start, 8u);
+    EXPECT_EQ(drawn[1].end, 12u);
+    EXPECT_EQ(store.tipAt(document, 29, false), "undefined: x");
+}
+
 TEST(DiagnosticsTest, TheStoreKeepsEachDocumentsMarks) {
     DiagnosticStore store;
     const DiagnosticStore::Document current = 0x1010, other = 0x1020;

@@ -165,6 +165,51 @@ TEST(WorkspaceTest, TheSearchStopsAtTheVolumesRoot) {
     }
 }
 
+// The modules of a go.work are one workspace: its folder is the root, whatever module the file is in.
+TEST(WorkspaceTest, AGoWorkAboveTheModuleMakesItsFolderTheRoot) {
+    const std::set<std::wstring> files = {
+        L"C:\\ws\\go.work",        L"C:\\ws\\app\\go.mod",      L"C:\\ws\\lib\\go.mod",
+        L"C:\\ws\\inner\\go.work", L"C:\\ws\\inner\\m\\go.mod", L"C:\\solo\\go.work",
+        L"C:\\solo\\go.mod",       L"C:\\plain\\go.mod",        L"\\\\server\\share\\ws\\go.work",
+        L"\\\\server\\share\\ws\\m\\go.mod",
+    };
+    const auto exists = [&](const std::wstring& path) { return files.count(path) != 0; };
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* root;
+    } cases[] = {
+        {L"C:\\ws\\app\\main.go", L"C:\\ws"},
+        {L"C:/ws/lib/pkg/deep/x.go", L"C:\\ws"},
+        {L"C:\\ws\\inner\\m\\x.go", L"C:\\ws\\inner"},  // the nearest go.work
+        {L"C:\\solo\\x.go", L"C:\\solo"},               // go.work and go.mod in one folder
+        {L"C:\\plain\\x.go", L"C:\\plain"},             // no go.work: the module
+        {L"C:\\ws\\loose.go", L"C:\\ws"},               // in no module: its folder, as without go.work
+        {L"\\\\server\\share\\ws\\m\\x.go", L"\\\\server\\share\\ws"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(workspaceRootFor(c.file, exists), c.root) << c.file;
+    // A go.work's folder is a module root: its files are not handed a GOPATH of that folder.
+    EXPECT_TRUE(isModuleRoot(L"C:\\ws", exists));
+
+    // The search for a go.work ends at the volume's root: nothing above a share's root is named.
+    struct Asked {
+        const wchar_t* moduleRoot;
+        std::vector<std::wstring> asked;
+    } searches[] = {
+        {L"\\\\server\\share\\m", {L"\\\\server\\share\\m\\go.work", L"\\\\server\\share\\go.work"}},
+        {L"\\\\?\\UNC\\server\\share", {L"\\\\?\\UNC\\server\\share\\go.work"}},
+        {L"C:\\a", {L"C:\\a\\go.work", L"C:\\go.work"}},
+    };
+    for (const Asked& a : searches) {
+        std::vector<std::wstring> asked;
+        const auto recording = [&](const std::wstring& path) {
+            asked.push_back(path);
+            return false;
+        };
+        EXPECT_EQ(goWorkFolderAbove(a.moduleRoot, recording), L"") << a.moduleRoot;
+        EXPECT_EQ(asked, a.asked) << a.moduleRoot;
+    }
+}
+
 TEST(WorkspaceTest, FileAddresses) {
     EXPECT_EQ(fileUri(L"C:\\proj\\mod\\main.go"), "file:///C:/proj/mod/main.go");
     EXPECT_EQ(fileUri(L"C:\\my files\\a#b%c.go"), "file:///C:/my%20files/a%23b%25c.go");
