@@ -4,10 +4,7 @@
 // within its bound and a late answer dropped, the places a rename changed and references listed.
 
 #include "GoplsFixture.h"
-#include "MessageBoxWatcher.h"
-
-#include <atomic>
-#include <thread>
+#include "ModalAnswerers.h"
 
 namespace {
 
@@ -141,38 +138,6 @@ TEST_F(CodeEditsTest, AFormattingAnswerForATextEditedMeanwhileIsDropped) {
     EXPECT_EQ(editor.document(main).text, typed);
 }
 
-// A watcher that answers the rename dialog: reads the name it offers, gives the new one, OK.
-class RenameAnswerer {
-public:
-    explicit RenameAnswerer(std::wstring newName) : newName_(std::move(newName)) {
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                const HWND dialog = findOwnWindow(L"Rename symbol");
-                if (dialog != nullptr && IsWindowVisible(dialog)) {
-                    wchar_t offered[256] = {};
-                    GetDlgItemTextW(dialog, 1001, offered, 256);
-                    offered_ = offered;
-                    SetDlgItemTextW(dialog, 1001, newName_.c_str());
-                    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-                    return;
-                }
-                Sleep(20);
-            }
-        });
-    }
-    ~RenameAnswerer() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::wstring offered() const { return offered_; }
-
-private:
-    std::wstring newName_;
-    std::wstring offered_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST_F(CodeEditsTest, RenameEditsAnOpenAndAnUnopenedFileAndListsThePlaces) {
     ASSERT_TRUE(writeFileBytes(pathOf(L"helper.go"), kHelper));
     const size_t call = kMain.find("greet");
@@ -231,40 +196,6 @@ TEST_F(CodeEditsTest, AStaleRenameIsRefusedAsAWhole) {
     EXPECT_EQ(findDocument(pathOf(L"helper.go")), -1) << "nothing opened for an edit that is refused";
     EXPECT_FALSE(editor.outputShown());
 }
-
-// The quick-fix menu at the caret: its titles read, the first entry chosen with the keyboard.
-class MenuChooser {
-public:
-    MenuChooser() {
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                const HWND menu = FindWindowW(L"#32768", nullptr);
-                if (menu != nullptr && IsWindowVisible(menu)) {
-                    const HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, 0x01E1 /* MN_GETHMENU */, 0, 0));
-                    for (int i = 0; items != nullptr && i < GetMenuItemCount(items); ++i) {
-                        wchar_t title[256] = {};
-                        GetMenuStringW(items, static_cast<UINT>(i), title, 256, MF_BYPOSITION);
-                        titles_.push_back(title);
-                    }
-                    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-                    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-                    return;
-                }
-                Sleep(20);
-            }
-        });
-    }
-    ~MenuChooser() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::vector<std::wstring> titles() const { return titles_; }
-
-private:
-    std::vector<std::wstring> titles_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 TEST_F(CodeEditsTest, AQuickFixCommandsEditComesBackThroughApplyEditAndIsAnswered) {
     const json addDoc = {{"documentChanges", json::array({documentEdit(uriOf(L"main.go"), "$SENT", json::array({textEdit(range(7, 0, 7, 0), "// fixed\n")}))})}};
