@@ -215,6 +215,11 @@ public:
 
     // NPPN_FILEBEFORESAVE sent, one before each document's write.
     int beforeSaveNotifications = 0;
+    // The time spent changing the text model (a string, its undo copies, its line scans), which a
+    // real editor does its own way: benchmarks leave it out of the plugin's cost.
+    double textModelSeconds = 0;
+    // False: the views' action messages are not logged (a benchmark's thousands of edits).
+    bool keepLog = true;
 
     // What the plugin asked for.
     std::vector<LoggedMessage> log;

@@ -111,7 +111,7 @@ SentDocuments CodeEdits::sentDocuments() const {
 
 std::string CodeEdits::textOf(const std::string& uri) const {
     SentDocument document;
-    if (sentDocuments()(uri, document)) return document.text;
+    if (sentDocuments()(uri, document)) return std::string(document.text);
     std::string text;
     readFileText(pathOfUri(uri), text);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);

@@ -44,8 +44,9 @@ std::string currentViewText(const NppHost& host) {
 
 struct Target {
     std::wstring path;
-    bool sent = false;  // open in the server: its text is the one last sent
-    std::string text;   // what the edits were placed against
+    bool sent = false;       // open in the server: its text is the one last sent
+    std::string file;        // the file's text, when it was not sent
+    std::string_view text;   // what the edits were placed against
 };
 
 // Makes the document of this path current (opened when it is not open); false when the editor
@@ -70,7 +71,7 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
     std::map<std::string, Target> targets;
     std::vector<PlannedDocument> plan;
     result.problem = planWorkspaceEdit(edit, [&](const std::string& uri, ServerText& server) {
-        Target target;
+        Target& target = targets[uri];  // map nodes stay put: the views into them hold
         target.path = utf8ToWide(windowsPathOfFileUri(uri));
         if (target.path.empty()) return false;
         SentDocument document;
@@ -79,11 +80,10 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
             server = ServerText{true, document.version, document.changedSince, document.text};
         } else {
             // Not sent: the server read the file, and an open document must still hold its text.
-            if (!readFileText(target.path, server.text)) return false;
-            server.open = false;
+            if (!readFileText(target.path, target.file)) return false;
+            server = ServerText{false, 0, false, target.file};
         }
         target.text = server.text;
-        targets[uri] = std::move(target);
         return true;
     }, plan);
     if (result.problem != EditProblem::kNone) return result;
@@ -107,6 +107,8 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
     }
     for (const PlannedDocument& document : plan) {
         const Target& target = targets[document.uri];
+        // Found before the text changes: a sent text may follow the view's edits.
+        const std::vector<TextPlace> places = placesAfter(target.text, document.replacements);
         if (!showDocument(host, target)) {
             result.problem = EditProblem::kUnavailable;  // an opened file the editor would not show
             continue;
@@ -119,7 +121,7 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
         }
         host.sendToCurrentView(SCI_ENDUNDOACTION);
         ++result.files;
-        for (const TextPlace& place : placesAfter(target.text, document.replacements)) {
+        for (const TextPlace& place : places) {
             result.places.push_back({target.path, place.line, place.column});
         }
     }

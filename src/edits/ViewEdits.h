@@ -11,15 +11,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the server was sent of a document, by address: the buffer, its version, whether the
-// editor's text changed since, and that text. False: the document was not sent.
+// editor's text changed since, and that text (kept by the caller until the edit is applied).
+// False: the document was not sent.
 struct SentDocument {
     intptr_t buffer = 0;
     int64_t version = 0;
     bool changedSince = false;
-    std::string text;
+    std::string_view text;
 };
 using SentDocuments = std::function<bool(const std::string& uri, SentDocument& document)>;
 

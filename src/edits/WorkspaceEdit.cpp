@@ -20,13 +20,16 @@ bool readPosition(const json& value, LspPosition& position) {
 
 bool readTextEdits(const json& list, std::vector<ServerTextEdit>& edits) {
     if (!list.is_array()) return false;
+    edits.reserve(list.size());
     for (const json& item : list) {
         if (!item.is_object()) return false;
         const auto range = item.find("range");
         const auto text = item.find("newText");
         if (range == item.end() || !range->is_object() || text == item.end() || !text->is_string()) return false;
+        const auto start = range->find("start");
+        const auto end = range->find("end");
         ServerTextEdit edit;
-        if (!readPosition(range->value("start", json()), edit.start) || !readPosition(range->value("end", json()), edit.end))
+        if (start == range->end() || end == range->end() || !readPosition(*start, edit.start) || !readPosition(*end, edit.end))
             return false;
         edit.newText = text->get<std::string>();
         edits.push_back(std::move(edit));
@@ -62,7 +65,8 @@ EditProblem readWorkspaceEdit(const json& edit, std::vector<DocumentEdits>& docu
                 edits.versioned = true;
                 edits.version = version->get<int64_t>();
             }
-            if (!readTextEdits(change.value("edits", json()), edits.edits)) return EditProblem::kMalformed;
+            const auto list = change.find("edits");
+            if (list == change.end() || !readTextEdits(*list, edits.edits)) return EditProblem::kMalformed;
             if (!named.insert(edits.uri).second) return EditProblem::kMalformed;
             documents.push_back(std::move(edits));
         }
@@ -149,19 +153,22 @@ std::vector<TextPlace> placesAfter(std::string_view text, const std::vector<Byte
     places.reserve(placed.size());
     size_t line = 1;
     size_t lineStart = 0;  // in the text after
-    size_t at = 0;         // in the text before
-    size_t shift = 0;      // bytes after minus bytes before, up to `at` (as an unsigned offset)
-    auto walk = [&](std::string_view piece, size_t afterOffset) {
-        for (size_t i = piece.find('\n'); i != std::string_view::npos; i = piece.find('\n', i + 1)) {
-            ++line;
-            lineStart = afterOffset + i + 1;
-        }
-    };
+    size_t at = 0;         // in the text before: the end of the last replacement
+    size_t shift = 0;      // added to an offset before to give the offset after (modulo the size type)
     for (const ByteReplacement& replacement : placed) {
-        walk(text.substr(at, replacement.start - at), at + shift);
+        // The line ends of the kept text between the two replacements, counted in one pass.
+        const std::string_view kept = text.substr(at, replacement.start - at);
+        const size_t ends = static_cast<size_t>(std::count(kept.begin(), kept.end(), '\n'));
+        if (ends > 0) {
+            line += ends;
+            lineStart = at + kept.rfind('\n') + 1 + shift;
+        }
         const size_t startAfter = replacement.start + shift;
         places.push_back({line, startAfter - lineStart + 1});
-        walk(replacement.text, startAfter);
+        for (size_t i = replacement.text.find('\n'); i != std::string::npos; i = replacement.text.find('\n', i + 1)) {
+            ++line;
+            lineStart = startAfter + i + 1;
+        }
         shift = startAfter + replacement.text.size() - replacement.end;
         at = replacement.end;
     }

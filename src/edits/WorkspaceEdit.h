@@ -71,7 +71,7 @@ struct ServerText {
     bool open = false;         // the client sent it (didOpen); else the server read it from disk
     int64_t version = 0;       // the version last sent, when open
     bool changedSince = false; // the editor's text changed since that send
-    std::string text;          // the server's text: the one last sent, or the file's
+    std::string_view text;     // the server's text: the one last sent, or the file's (kept by the caller)
 };
 
 // A document's edits, placed against what the server has.
