@@ -1,25 +1,14 @@
 #include "codeedit/CodeEditAnswers.h"
 
+#include "edits/WorkspaceEdit.h"
+
 #include <algorithm>
 
 namespace {
 
 using nlohmann::json;
 
-bool readPosition(const json& value, LspPosition& position) {
-    if (!value.is_object()) return false;
-    const auto line = value.find("line");
-    const auto character = value.find("character");
-    auto whole = [](const json& number) { return number.is_number_integer() && number.get<int64_t>() >= 0; };
-    if (line == value.end() || character == value.end() || !whole(*line) || !whole(*character)) return false;
-    position = {line->get<size_t>(), character->get<size_t>()};
-    return true;
-}
-
-bool readRange(const json& value, LspPosition& start, LspPosition& end) {
-    return value.is_object() && readPosition(value.value("start", json()), start) &&
-           readPosition(value.value("end", json()), end);
-}
+bool readRange(const json& value, LspPosition& start, LspPosition& end) { return readLspRange(value, start, end); }
 
 bool before(const LspPosition& a, const LspPosition& b) {
     return a.line < b.line || (a.line == b.line && a.character < b.character);

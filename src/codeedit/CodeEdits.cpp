@@ -21,18 +21,6 @@ bool samePath(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a
 
 std::wstring pathOfUri(const std::string& uri) { return utf8ToWide(windowsPathOfFileUri(uri)); }
 
-bool readFileText(const std::wstring& path, std::string& text) {
-    text.clear();
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) text.append(chunk, got);
-    CloseHandle(file);
-    return true;
-}
-
 // A line of a text (from 0), without its line end.
 std::string_view lineOf(std::string_view text, size_t line) {
     size_t start = 0;
@@ -114,7 +102,6 @@ std::string CodeEdits::textOf(const std::string& uri) const {
     if (sentDocuments()(uri, document)) return std::string(document.text);
     std::string text;
     readFileText(pathOfUri(uri), text);
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return text;
 }
 

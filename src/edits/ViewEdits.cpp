@@ -10,29 +10,6 @@
 
 namespace {
 
-bool readFileText(const std::wstring& path, std::string& text) {
-    text.clear();
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool read = true;
-    char chunk[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file, chunk, sizeof(chunk), &got, nullptr)) {
-            read = false;
-            break;
-        }
-        if (got == 0) break;
-        text.append(chunk, got);
-    }
-    CloseHandle(file);
-    // The view holds a UTF-8 file less its byte-order mark, as the server reads it.
-    static const std::string kMark = "\xEF\xBB\xBF";
-    if (text.compare(0, kMark.size(), kMark) == 0) text.erase(0, kMark.size());
-    return read;
-}
-
 std::string currentViewText(const NppHost& host) {
     const LRESULT length = host.sendToCurrentView(SCI_GETLENGTH);
     if (length <= 0) return std::string();
@@ -63,6 +40,29 @@ bool showDocument(const NppHost& host, const Target& target) {
 }
 
 }  // namespace
+
+bool readFileText(const std::wstring& path, std::string& text) {
+    text.clear();
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool read = true;
+    char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof(chunk), &got, nullptr)) {
+            read = false;
+            break;
+        }
+        if (got == 0) break;
+        text.append(chunk, got);
+    }
+    CloseHandle(file);
+    // The view holds a UTF-8 file less its byte-order mark, as the server reads it.
+    static const std::string kMark = "\xEF\xBB\xBF";
+    if (text.compare(0, kMark.size(), kMark) == 0) text.erase(0, kMark.size());
+    return read;
+}
 
 AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, const SentDocuments& sent) {
     AppliedEdit result;

@@ -41,5 +41,9 @@ struct AppliedEdit {
 
 AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, const SentDocuments& sent);
 
+// A file's text as the view and the server hold it (a UTF-8 byte-order mark left out); false when
+// it cannot be read.
+bool readFileText(const std::wstring& path, std::string& text);
+
 // What the user is told of an edit that was refused (the status bar).
 std::wstring refusalMessage(EditProblem problem);

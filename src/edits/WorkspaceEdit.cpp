@@ -7,17 +7,6 @@ namespace {
 
 using nlohmann::json;
 
-bool readPosition(const json& value, LspPosition& position) {
-    if (!value.is_object()) return false;
-    const auto line = value.find("line");
-    const auto character = value.find("character");
-    auto whole = [](const json& number) { return number.is_number_integer() && number.get<int64_t>() >= 0; };
-    if (line == value.end() || character == value.end() || !whole(*line) || !whole(*character)) return false;
-    position.line = line->get<size_t>();
-    position.character = character->get<size_t>();
-    return true;
-}
-
 bool readTextEdits(const json& list, std::vector<ServerTextEdit>& edits) {
     if (!list.is_array()) return false;
     edits.reserve(list.size());
@@ -29,7 +18,8 @@ bool readTextEdits(const json& list, std::vector<ServerTextEdit>& edits) {
         const auto start = range->find("start");
         const auto end = range->find("end");
         ServerTextEdit edit;
-        if (start == range->end() || end == range->end() || !readPosition(*start, edit.start) || !readPosition(*end, edit.end))
+        if (start == range->end() || end == range->end() || !readLspPosition(*start, edit.start) ||
+            !readLspPosition(*end, edit.end))
             return false;
         edit.newText = text->get<std::string>();
         edits.push_back(std::move(edit));
@@ -42,6 +32,23 @@ bool before(const LspPosition& a, const LspPosition& b) {
 }
 
 }  // namespace
+
+bool readLspPosition(const json& value, LspPosition& position) {
+    if (!value.is_object()) return false;
+    const auto line = value.find("line");
+    const auto character = value.find("character");
+    auto whole = [](const json& number) { return number.is_number_integer() && number.get<int64_t>() >= 0; };
+    if (line == value.end() || character == value.end() || !whole(*line) || !whole(*character)) return false;
+    position = {line->get<size_t>(), character->get<size_t>()};
+    return true;
+}
+
+bool readLspRange(const json& value, LspPosition& start, LspPosition& end) {
+    if (!value.is_object()) return false;
+    const auto from = value.find("start");
+    const auto to = value.find("end");
+    return from != value.end() && to != value.end() && readLspPosition(*from, start) && readLspPosition(*to, end);
+}
 
 EditProblem readWorkspaceEdit(const json& edit, std::vector<DocumentEdits>& documents) {
     documents.clear();

@@ -53,6 +53,10 @@ struct ByteReplacement {
     }
 };
 
+// A Position or a Range of the protocol's (lines and characters that are whole numbers, not negative).
+bool readLspPosition(const nlohmann::json& value, LspPosition& position);
+bool readLspRange(const nlohmann::json& value, LspPosition& start, LspPosition& end);
+
 // The documents of the edit, in its order: `documentChanges` when present, else `changes`. A
 // document named twice is malformed (each would need the text the other leaves).
 EditProblem readWorkspaceEdit(const nlohmann::json& edit, std::vector<DocumentEdits>& documents);
