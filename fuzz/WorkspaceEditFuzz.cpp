@@ -6,6 +6,7 @@
 
 #include "edits/WorkspaceEdit.h"
 
+#include <algorithm>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string after = applyReplacements(text, placed);
     FUZZ_CHECK(after == lastFirst);
     if (edits.empty()) FUZZ_CHECK(after == text);
+
+    // Each place is where its replacement starts in the text after, with or without a line index.
+    const std::vector<TextPlace> places = placesAfter(text, placed);
+    FUZZ_CHECK(places.size() == placed.size());
+    size_t shift = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const size_t startAfter = placed[i].start + shift;
+        const std::string_view before(after.data(), startAfter);
+        const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+        FUZZ_CHECK(places[i].line == static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1);
+        FUZZ_CHECK(places[i].column == startAfter - lineStart + 1);
+        shift = startAfter + placed[i].text.size() - placed[i].end;
+    }
+    std::vector<ByteReplacement> indexed;
+    FUZZ_CHECK(placeEdits(text, edits, indexed, [&lines](const LspPosition& p) { return lines.offsetOf(p); }) == EditProblem::kNone);
+    FUZZ_CHECK(indexed == placed);
+    FUZZ_CHECK(placesAfter(text, indexed, [&lines](const LspPosition& p) { return lines.offsetOf(p); }) == places);
 
     // The same edits as a workspace edit: the same text after, or the same refusal.
     nlohmann::json list = nlohmann::json::array();

@@ -3,12 +3,13 @@
 // number of edits, both measured in this run: target below 3. The engine reads, checks and places
 // the edits and sends them to the stand-in editor's view; the time the stand-in spends changing
 // its own text model (a string with undo copies, which a real editor keeps its own way) is left
-// out. Best of the rounds, subject and reference interleaved; the rename and its reverse alternate.
+// out; the text gopls has comes with its line starts, as the document sync keeps them. Best of the rounds, subject and reference interleaved; the rename and its reverse alternate.
 //   bench_edits [rounds]     (default 7)
 
 #include "BenchClock.h"
 #include "StandInEditor.h"
 
+#include "docsync/ServerCopy.h"
 #include "edits/ViewEdits.h"
 
 #include <algorithm>
@@ -72,8 +73,12 @@ int main(int argc, char** argv) {
     editor.keepLog = false;  // the stand-in's own record of each edit message is not the editor's cost
     const NppHost host(NppData{editor.mainWindow, editor.mainView, editor.secondView});
     int version = 1;
+    // The document sync keeps its copy of each text with the copy's line starts; so does this.
+    const ServerCopy oldCopy(oldText), newCopy(newText);
     const SentDocuments sent = [&](const std::string&, SentDocument& document) {
-        document = SentDocument{1, version, false, editor.current().text};  // not changed while the plan is made
+        const ServerCopy& copy = version % 2 == 1 ? oldCopy : newCopy;
+        document = SentDocument{1, version, false, copy.text(),
+                                [&copy](const LspPosition& position) { return copy.offsetOf(position); }};
         return true;
     };
     const size_t edits = forward["changes"][kUri].size();

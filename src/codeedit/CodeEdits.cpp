@@ -91,6 +91,7 @@ SentDocuments CodeEdits::sentDocuments() const {
             document.version = sync_.versionOf(buffer);
             document.changedSince = !sync_.unchangedSince(buffer, sync_.versionOf(buffer));
             document.text = copy->text();
+            document.offsetOf = [copy](const LspPosition& position) { return copy->offsetOf(position); };
             return true;
         }
         return false;

@@ -24,6 +24,7 @@ struct Target {
     bool sent = false;       // open in the server: its text is the one last sent
     std::string file;        // the file's text, when it was not sent
     std::string_view text;   // what the edits were placed against
+    OffsetOfPosition offsetOf;
 };
 
 // Makes the document of this path current (opened when it is not open); false when the editor
@@ -77,7 +78,8 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
         SentDocument document;
         if (sent && sent(uri, document)) {
             target.sent = true;
-            server = ServerText{true, document.version, document.changedSince, document.text};
+            server = ServerText{true, document.version, document.changedSince, document.text, document.offsetOf};
+            target.offsetOf = document.offsetOf;
         } else {
             // Not sent: the server read the file, and an open document must still hold its text.
             if (!readFileText(target.path, target.file)) return false;
@@ -108,7 +110,7 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
     for (const PlannedDocument& document : plan) {
         const Target& target = targets[document.uri];
         // Found before the text changes: a sent text may follow the view's edits.
-        const std::vector<TextPlace> places = placesAfter(target.text, document.replacements);
+        const std::vector<TextPlace> places = placesAfter(target.text, document.replacements, target.offsetOf);
         if (!showDocument(host, target)) {
             result.problem = EditProblem::kUnavailable;  // an opened file the editor would not show
             continue;

@@ -22,6 +22,7 @@ struct SentDocument {
     int64_t version = 0;
     bool changedSince = false;
     std::string_view text;
+    OffsetOfPosition offsetOf;  // the text's line index, or null
 };
 using SentDocuments = std::function<bool(const std::string& uri, SentDocument& document)>;
 

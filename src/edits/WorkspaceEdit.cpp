@@ -1,6 +1,7 @@
 #include "edits/WorkspaceEdit.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
@@ -91,17 +92,44 @@ EditProblem readWorkspaceEdit(const json& edit, std::vector<DocumentEdits>& docu
     return EditProblem::kNone;
 }
 
+namespace {
+
+// The text's line index: the one handed over, else a table made now.
+class LineIndex {
+public:
+    LineIndex(std::string_view text, const OffsetOfPosition& offsetOf) : text_(text), offsetOf_(offsetOf) {
+        if (!offsetOf_) table_ = std::make_unique<LineTable>(text);
+    }
+    size_t offsetOf(const LspPosition& position) const { return offsetOf_ ? offsetOf_(position) : table_->offsetOf(position); }
+    // The line a position's bytes are on: its own, or the last for one past the last line.
+    size_t lineOf(const LspPosition& position, size_t offset) const {
+        if (offset < text_.size() || position.line == 0) return position.line;
+        if (lastLine_ == kUnknown) lastLine_ = static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n'));
+        return std::min(position.line, lastLine_);
+    }
+
+private:
+    static constexpr size_t kUnknown = static_cast<size_t>(-1);
+    std::string_view text_;
+    const OffsetOfPosition& offsetOf_;
+    std::unique_ptr<LineTable> table_;
+    mutable size_t lastLine_ = kUnknown;
+};
+
+}  // namespace
+
 EditProblem placeEdits(std::string_view text, const std::vector<ServerTextEdit>& edits,
-                       std::vector<ByteReplacement>& placed) {
+                       std::vector<ByteReplacement>& placed, const OffsetOfPosition& offsetOf) {
     placed.clear();
-    const LineTable lines(text);
+    const LineIndex lines(text, offsetOf);
     placed.reserve(edits.size());
     for (const ServerTextEdit& edit : edits) {
         if (before(edit.end, edit.start)) {
             placed.clear();
             return EditProblem::kMalformed;
         }
-        placed.push_back({lines.offsetOf(edit.start), lines.offsetOf(edit.end), edit.newText});
+        const size_t start = lines.offsetOf(edit.start), end = lines.offsetOf(edit.end);
+        placed.push_back({start, end, edit.newText, lines.lineOf(edit.start, start), lines.lineOf(edit.end, end)});
     }
     // Insertions at one position keep their order; an insertion comes before a replacement that
     // starts where it is.
@@ -147,7 +175,7 @@ EditProblem planWorkspaceEdit(const json& edit,
             problem = EditProblem::kStale;
         } else {
             PlannedDocument planned{document.uri, {}};
-            problem = placeEdits(server.text, document.edits, planned.replacements);
+            problem = placeEdits(server.text, document.edits, planned.replacements, server.offsetOf);
             if (!planned.replacements.empty()) plan.push_back(std::move(planned));
         }
     }
@@ -155,29 +183,26 @@ EditProblem planWorkspaceEdit(const json& edit,
     return problem;
 }
 
-std::vector<TextPlace> placesAfter(std::string_view text, const std::vector<ByteReplacement>& placed) {
+std::vector<TextPlace> placesAfter(std::string_view text, const std::vector<ByteReplacement>& placed,
+                                   const OffsetOfPosition& offsetOf) {
     std::vector<TextPlace> places;
     places.reserve(placed.size());
-    size_t line = 1;
-    size_t lineStart = 0;  // in the text after
-    size_t at = 0;         // in the text before: the end of the last replacement
-    size_t shift = 0;      // added to an offset before to give the offset after (modulo the size type)
+    const LineIndex lines(text, offsetOf);
+    size_t addedLines = 0;  // lines after minus lines before, so far (modulo the size type)
+    size_t shift = 0;       // added to an offset before to give the offset after (modulo the size type)
+    size_t lineStart = 0;   // of the current line, in the text after
+    size_t lastLine = static_cast<size_t>(-1);  // the line (before) the last replacement ended on
     for (const ByteReplacement& replacement : placed) {
-        // The line ends of the kept text between the two replacements, counted in one pass.
-        const std::string_view kept = text.substr(at, replacement.start - at);
-        const size_t ends = static_cast<size_t>(std::count(kept.begin(), kept.end(), '\n'));
-        if (ends > 0) {
-            line += ends;
-            lineStart = at + kept.rfind('\n') + 1 + shift;
-        }
+        if (replacement.line != lastLine) lineStart = lines.offsetOf({replacement.line, 0}) + shift;
         const size_t startAfter = replacement.start + shift;
-        places.push_back({line, startAfter - lineStart + 1});
+        places.push_back({replacement.line + addedLines + 1, startAfter - lineStart + 1});
         for (size_t i = replacement.text.find('\n'); i != std::string::npos; i = replacement.text.find('\n', i + 1)) {
-            ++line;
+            ++addedLines;
             lineStart = startAfter + i + 1;
         }
+        addedLines -= replacement.endLine - replacement.line;
         shift = startAfter + replacement.text.size() - replacement.end;
-        at = replacement.end;
+        lastLine = replacement.endLine;
     }
     return places;
 }

@@ -43,11 +43,13 @@ enum class EditProblem {
     kUnavailable,    // a document whose text cannot be had
 };
 
-// Bytes [start, end) of the server's text become `text`.
+// Bytes [start, end) of the server's text become `text`; line and endLine (from 0) hold them.
 struct ByteReplacement {
     size_t start = 0;
     size_t end = 0;
     std::string text;
+    size_t line = 0;
+    size_t endLine = 0;
     bool operator==(const ByteReplacement& other) const {
         return start == other.start && end == other.end && text == other.text;
     }
@@ -61,11 +63,15 @@ bool readLspRange(const nlohmann::json& value, LspPosition& start, LspPosition& 
 // document named twice is malformed (each would need the text the other leaves).
 EditProblem readWorkspaceEdit(const nlohmann::json& edit, std::vector<DocumentEdits>& documents);
 
+// A text's own index of its lines, when its keeper has one (the document sync's copy): a position
+// to bytes at the cost of one line. Without one a line table of the text is made.
+using OffsetOfPosition = std::function<size_t(const LspPosition&)>;
+
 // The edits as byte replacements of `text`, by position (edits at one position keep their order,
 // an insertion before a replacement that starts there). Touching edits are fine; overlapping ones
 // refuse all.
 EditProblem placeEdits(std::string_view text, const std::vector<ServerTextEdit>& edits,
-                       std::vector<ByteReplacement>& placed);
+                       std::vector<ByteReplacement>& placed, const OffsetOfPosition& offsetOf = nullptr);
 
 // The text after the replacements (placed by placeEdits).
 std::string applyReplacements(std::string_view text, const std::vector<ByteReplacement>& placed);
@@ -76,6 +82,7 @@ struct ServerText {
     int64_t version = 0;       // the version last sent, when open
     bool changedSince = false; // the editor's text changed since that send
     std::string_view text;     // the server's text: the one last sent, or the file's (kept by the caller)
+    OffsetOfPosition offsetOf; // its line index, or null
 };
 
 // A document's edits, placed against what the server has.
@@ -98,4 +105,5 @@ struct TextPlace {
     size_t column = 0;
     bool operator==(const TextPlace& other) const { return line == other.line && column == other.column; }
 };
-std::vector<TextPlace> placesAfter(std::string_view text, const std::vector<ByteReplacement>& placed);
+std::vector<TextPlace> placesAfter(std::string_view text, const std::vector<ByteReplacement>& placed,
+                                   const OffsetOfPosition& offsetOf = nullptr);
