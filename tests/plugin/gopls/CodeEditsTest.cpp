@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kFormatFile = 15, kRenameSymbol = 16, kQuickFix = 17, kFindReferences = 18;
+constexpr int kGoVet = 11, kFormatFile = 15, kRenameSymbol = 16, kQuickFix = 17, kFindReferences = 18;
 constexpr DWORD kBound = 20000;
 
 // "é" before the name on its line: two bytes, one UTF-16 unit.
@@ -287,6 +287,20 @@ TEST_F(CodeEditsTest, WithFormatOnSaveOffASaveAsksNothing) {
     settle();
     EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain);
     EXPECT_TRUE(sent("textDocument/formatting").empty());
+}
+
+TEST_F(CodeEditsTest, TheSavesBeforeAGoCommandDoNotFormat) {
+    env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");  // the fake go.exe, which prints nothing
+    script(formattingAnswers());
+    const int main = startWithMain();
+    editor.document(main).modified = true;
+    const int saves = editor.beforeSaveNotifications;
+    editor.runCommand(kGoVet);
+    EXPECT_GT(editor.beforeSaveNotifications, saves) << "go vet saved the document first";
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain);
+    settle();
+    EXPECT_TRUE(sent("textDocument/formatting").empty());
+    EXPECT_EQ(editor.document(main).text, kMain);
 }
 
 }  // namespace
