@@ -43,6 +43,13 @@ bool toolchainDiscovered = false;
 std::wstring configuredGoExe;  // [go] path as a command-line word, when the settings name one
 bool editorReady = false;      // between NPPN_READY and NPPN_SHUTDOWN
 bool goCommandRunning = false;  // a go command waits for its child on the editor's thread
+// > 0 while the plugin handles a notification or a completion command: a save asked meanwhile
+// (gocode reads the file from disk) is the plugin's own, and formats nothing.
+int pluginCallDepth = 0;
+struct PluginCall {
+    PluginCall() { ++pluginCallDepth; }
+    ~PluginCall() { --pluginCallDepth; }
+};
 // The notifications held back while a go command ran that change which documents are open or
 // current, handed on once it has ended.
 std::vector<SCNotification> heldNotifications;
@@ -204,6 +211,7 @@ void clearCoverageHandler() noexcept {
 template <void (*command)(goCompleter*, const NppData&)>
 void completionHandler() noexcept {
     if (goCommandRunning) return;
+    const PluginCall call;
     try {
         command(completionEngine.get(), hostData);
     } catch (...) {
@@ -302,7 +310,9 @@ void onNotification(SCNotification* notification) {
     // The sync first, so that every feature sees the documents as gopls has them; then the
     // language features: a keystroke closes their tip before completion shows its own.
     if (documentSync) documentSync->onNotification(*notification);
-    if (codeEdits) codeEdits->onNotification(*notification);
+    const bool ownSave = notification->nmhdr.code == NPPN_FILEBEFORESAVE && pluginCallDepth > 0;
+    const PluginCall call;
+    if (codeEdits && !ownSave) codeEdits->onNotification(*notification);
     if (languageFeatures) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;
     if (languageFeatures) languageFeatures->afterCompletion();

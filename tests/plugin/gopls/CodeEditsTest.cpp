@@ -303,4 +303,17 @@ TEST_F(CodeEditsTest, TheSavesBeforeAGoCommandDoNotFormat) {
     EXPECT_EQ(editor.document(main).text, kMain);
 }
 
+TEST_F(CodeEditsTest, TheSaveGocodeNeedsBeforeAListDoesNotFormat) {
+    ASSERT_TRUE(writeFileBytes(work + L"\\Kelto.ini", "[completion]\nengine = gocode\n"));  // gopls still serves the rest
+    script(formattingAnswers());
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet")));
+    const int saves = editor.beforeSaveNotifications;
+    editor.type(".");
+    ASSERT_GT(editor.beforeSaveNotifications, saves) << "gocode's list saved the document first";
+    settle();
+    EXPECT_TRUE(sent("textDocument/formatting").empty());
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), editor.document(main).text);
+    EXPECT_NE(editor.document(main).text.find(".greet( x )"), std::string::npos);
+}
+
 }  // namespace
