@@ -119,6 +119,20 @@ TEST_F(CodeEditsE2eTest, FormatReferencesRenameAndAddImportInAModule) {
         EXPECT_TRUE(offered);
     }
     EXPECT_NE(editor.document(main).text.find("\"strings\""), std::string::npos) << editor.document(main).text;
+
+    // A save formats first, within its bound once gopls is warm.
+    editor.edit(editor.document(main).text.size(), 0, "\nfunc  spaced( )   {}\n");
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    const std::string saved = readFileBytes(module + L"\\main.go");
+    EXPECT_NE(saved.find("\nfunc spaced() {}\n"), std::string::npos) << saved;
+    EXPECT_EQ(editor.document(main).text, saved);
+
+    // With a syntax error gopls refuses to format, and the file is saved as it is.
+    editor.edit(editor.document(main).text.size(), 0, "func broken( {\n\tx :=   1\n");
+    const std::string broken = editor.document(main).text;
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    EXPECT_EQ(readFileBytes(module + L"\\main.go"), broken);
+    EXPECT_EQ(editor.document(main).text, broken);
 }
 
 }  // namespace
