@@ -22,7 +22,7 @@ json workspaceFolder(const std::wstring& root) {
 }
 
 // What this client can take: plain-text completion labels, signature help with offsets, folders,
-// and settings asked for when it has some.
+// settings asked for, and progress the server reports (its requests for it are answered).
 json clientCapabilities(bool configuration) {
     return json{
         {"textDocument",
@@ -34,6 +34,7 @@ json clientCapabilities(bool configuration) {
         {"workspace", {{"workspaceFolders", true}, {"configuration", configuration},
                        // Files changed on disk are told as the client sees them; it registers no watchers.
                        {"didChangeWatchedFiles", {{"dynamicRegistration", false}}}}},
+        {"window", {{"workDoneProgress", true}}},
         {"general", {{"positionEncodings", json::array({"utf-16"})}}},
     };
 }
@@ -108,8 +109,13 @@ bool LanguageSession::ensureStarted(const std::wstring& serverPath, const std::w
         DeleteFileW(logPath_.c_str());  // the log is this editor session's; a failure keeps appending
     }
     ServerLaunch launch{serverPath, std::wstring(), root, logPath_, defaults, options_.variables};
-    const bool configured = !options_.settings.is_null() && !options_.configurationSection.empty();
-    if (configured) launch.configuration[options_.configurationSection] = options_.settings;
+    // The server asks for its section's settings (an empty object when the user set none), and
+    // waits for the answer before it serves.
+    const bool configured = !options_.configurationSection.empty();
+    if (configured) {
+        launch.configuration[options_.configurationSection] =
+            options_.settings.is_null() ? json::object() : options_.settings;
+    }
     documents_.clear();
     roots_.clear();
     held_.clear();

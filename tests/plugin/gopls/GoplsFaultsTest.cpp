@@ -390,8 +390,9 @@ TEST_F(GoplsFaultsTest, EveryRequestOfTheServersIsAnsweredAnUnknownOneWithAnErro
         EXPECT_TRUE(answers[e.id].contains("result")) << e.request << ": " << answers[e.id].dump();
         EXPECT_FALSE(answers[e.id].contains("error")) << e.request << ": " << answers[e.id].dump();
     }
-    // workspace/configuration: one value for each item asked (null: the server's defaults).
-    EXPECT_EQ(answers[102]["result"], json::array({nullptr, nullptr})) << answers[102].dump();
+    // workspace/configuration: one value for each item asked; for the gopls section with no
+    // settings of the user's, an empty object (the server's defaults).
+    EXPECT_EQ(answers[102]["result"], json::array({json::object(), json::object()})) << answers[102].dump();
     ASSERT_EQ(answers.count(104), 1u) << "a request the client does not know still gets an answer";
     ASSERT_TRUE(answers[104].contains("error")) << answers[104].dump();
     EXPECT_EQ(answers[104]["error"].value("code", 0), -32601) << answers[104].dump();
