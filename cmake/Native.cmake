@@ -47,7 +47,9 @@ set(kelto_pure_sources
   src/definition/DefinitionAnswer.cpp
   src/coverage/CoverageProfile.cpp
   src/plugin/PluginSettings.cpp
-  src/docsync/ServerCopy.cpp)
+  src/docsync/ServerCopy.cpp
+  src/edits/WorkspaceEdit.cpp
+  src/codeedit/CodeEditAnswers.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -96,6 +98,7 @@ kelto_native_test(native_lsp_features
   tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
 kelto_native_test(native_docsync tests/unit/docsync/ServerCopyTest.cpp)
+kelto_native_test(native_edits tests/unit/edits/WorkspaceEditTest.cpp tests/unit/codeedit/CodeEditAnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/text/LineDiffTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
 
@@ -131,6 +134,7 @@ kelto_fuzz_target(test_at_caret TestAtCaretFuzz.cpp)
 kelto_fuzz_target(coverage_profile CoverageProfileFuzz.cpp)
 kelto_fuzz_target(settings_file SettingsFileFuzz.cpp)
 kelto_fuzz_target(server_copy ServerCopyFuzz.cpp)
+kelto_fuzz_target(workspace_edit WorkspaceEditFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)

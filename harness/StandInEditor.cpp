@@ -170,6 +170,9 @@ int StandInEditor::findDocument(const std::wstring& path) const {
 void StandInEditor::saveDocument(StandInDocument& document) {
     if (document.untitled || !document.modified) return;  // a never-saved tab would ask for a name
     if (document.saveFails) return;                       // read-only or locked: it stays modified
+    // Right before the write: what a plugin changes in the document now is what is written.
+    ++beforeSaveNotifications;
+    if (module_ != nullptr && beNotified_ != nullptr) notify(NPPN_FILEBEFORESAVE, mainWindow, 0, static_cast<UINT_PTR>(document.bufferId));
     const std::string bytes = (document.encoding == 1 ? std::string(kUtf8Mark) : std::string()) + document.text;
     writeFileBytes(document.path, bytes);
     document.diskBytes = bytes;
@@ -205,6 +208,8 @@ void StandInEditor::change(size_t position, size_t removeLength, const std::stri
     position = std::min(position, document.text.size());
     removeLength = std::min(removeLength, document.text.size() - position);
     if (removeLength == 0 && insert.empty()) return;
+    LARGE_INTEGER started = {}, ended = {}, frequency = {};
+    QueryPerformanceCounter(&started);
     if (undoActionDepth_ == 0 || !undoActionHasStep_) {
         document.undoHistory.push_back(document.text);
         undoActionHasStep_ = undoActionDepth_ > 0;
@@ -220,6 +225,9 @@ void StandInEditor::change(size_t position, size_t removeLength, const std::stri
     document.caret = static_cast<intptr_t>(movedPosition(caret, position, removeLength, insert.size()));
     document.firstVisibleLine = lineOf(document.text, movedPosition(topStart, position, removeLength, insert.size()));
     document.modified = true;
+    QueryPerformanceCounter(&ended);
+    QueryPerformanceFrequency(&frequency);
+    textModelSeconds += static_cast<double>(ended.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
     if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength);
     if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size());
 }
@@ -517,6 +525,10 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     case SCI_GETCURRENTPOS:
         result = static_cast<LRESULT>(caret);
         break;
+    case SCI_GETSELECTIONSTART:  // no selection beyond the caret is modelled
+    case SCI_GETSELECTIONEND:
+        result = static_cast<LRESULT>(caret);
+        break;
     case SCI_GETCURLINE: {
         // As the current editing component does: the length without the NUL; with a buffer it
         // copies at most wParam bytes, then a NUL, and answers the caret's index in the line.
@@ -728,7 +740,7 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     default:
         break;
     }
-    if (isActionMessage(message)) log.push_back(entry);
+    if (keepLog && isActionMessage(message)) log.push_back(entry);
     return result;
 }
 
@@ -840,6 +852,7 @@ std::vector<IndicatorRun> StandInEditor::indicatorRuns(int index, int indicator)
 
 void StandInEditor::notifyModified(int type, size_t position, size_t length, const char* text) {
     if ((type & modEventMask) == 0) return;  // as the component: kinds outside the mask are not sent
+    if (beNotified_ == nullptr) return;      // no plugin loaded: nobody to tell
     struct {
         SCNotification notification;
         char rest[256];

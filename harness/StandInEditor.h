@@ -213,6 +213,14 @@ public:
     // The editor's message loop between two requests: dispatches what waits (painting included).
     static void pumpMessages();
 
+    // NPPN_FILEBEFORESAVE sent, one before each document's write.
+    int beforeSaveNotifications = 0;
+    // The time spent changing the text model (a string, its undo copies, its line scans), which a
+    // real editor does its own way: benchmarks leave it out of the plugin's cost.
+    double textModelSeconds = 0;
+    // False: the views' action messages are not logged (a benchmark's thousands of edits).
+    bool keepLog = true;
+
     // What the plugin asked for.
     std::vector<LoggedMessage> log;
     std::map<UINT, int> received;   // every message number the windows got, counted

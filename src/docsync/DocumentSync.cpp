@@ -132,6 +132,11 @@ const DocumentSync::Document* DocumentSync::documentOf(intptr_t buffer) const {
     return found == documents_.end() ? nullptr : &found->second;
 }
 
+int DocumentSync::versionOf(intptr_t buffer) const {
+    const Document* document = documentOf(buffer);
+    return document == nullptr ? 0 : document->version;
+}
+
 const ServerCopy* DocumentSync::copyOf(intptr_t buffer) const {
     const Document* document = documentOf(buffer);
     return document == nullptr ? nullptr : &document->copy;

@@ -74,6 +74,8 @@ public:
     intptr_t mainBuffer() const { return mainBuffer_; }
     // True when what was asked at this version of the document still stands: no edit since.
     bool unchangedSince(intptr_t buffer, int version) const;
+    // The version last sent of an open buffer (0: not open in gopls).
+    int versionOf(intptr_t buffer) const;
     // The copy gopls has of an open buffer, or null.
     const ServerCopy* copyOf(intptr_t buffer) const;
     // What gopls says of a version of an open buffer's text (diagnostics) is carried to the view's

@@ -219,3 +219,11 @@ constexpr UINT SCI_SETTARGETRANGE = 2686;
 constexpr UINT SCI_REPLACETARGETMINIMAL = 2779;
 constexpr int SC_EOL_CRLF = 0;
 constexpr int SC_EOL_LF = 2;
+
+// Changing code through gopls: formatting before a save, the selection, the caret's place on screen.
+constexpr UINT NPPN_FILEBEFORESAVE = 1007;  // idFrom: the buffer about to be written
+constexpr UINT SCI_GETSELECTIONSTART = 2143;
+constexpr UINT SCI_GETSELECTIONEND = 2145;
+constexpr UINT SCI_POINTXFROMPOSITION = 2164;
+constexpr UINT SCI_POINTYFROMPOSITION = 2165;
+constexpr UINT SCI_TEXTHEIGHT = 2279;

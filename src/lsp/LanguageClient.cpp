@@ -243,7 +243,12 @@ struct LanguageClient::Shared {
                     case IncomingMessage::Kind::kInvalid:
                         break;  // dropped
                     case IncomingMessage::Kind::kRequest:
-                        answerServer(message);
+                        // An edit of the workspace is the editor's to make: answered from there.
+                        if (message.method == "workspace/applyEdit") {
+                            hand(std::move(message));
+                        } else {
+                            answerServer(message);
+                        }
                         break;
                     case IncomingMessage::Kind::kResponse: {
                         bool isShutdown;
@@ -433,6 +438,25 @@ void LanguageClient::notify(const std::string& method, const nlohmann::json& par
     if (running_) shared_->send(notificationBody(method, params));
 }
 
+void LanguageClient::respond(const nlohmann::json& id, const nlohmann::json& result) {
+    if (running_) shared_->send(responseBody(id, result));
+}
+
+void LanguageClient::waitWhile(const std::function<bool()>& waiting, DWORD ms) {
+    const unsigned long long end = GetTickCount64() + ms;
+    while (window_ != nullptr && waiting()) {
+        MSG message;
+        // Only this client's window: what arrived, and its watch timer; nothing of the editor's.
+        if (PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+            continue;
+        }
+        const unsigned long long now = GetTickCount64();
+        if (now >= end) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_POSTMESSAGE | QS_TIMER);
+    }
+}
+
 void LanguageClient::cancel(int64_t id) {
     if (pending_.erase(id) == 0) return;
     notify("$/cancelRequest", {{"id", id}});
@@ -463,6 +487,16 @@ void LanguageClient::deliver() {
         }
         if (message.kind == IncomingMessage::Kind::kNotification) {
             if (onNotification) onNotification(message);
+            continue;
+        }
+        if (message.kind == IncomingMessage::Kind::kRequest) {
+            // Never left unanswered: the server waits for it. Not taken: not applied.
+            if (onRequest) {
+                onRequest(message);
+            } else {
+                respond(message.rawId, {{"applied", false}});
+            }
+            if (shared_ != shared) return;
             continue;
         }
         const auto found = pending_.find(message.id);

@@ -79,6 +79,13 @@ public:
     std::function<void()> onLost;
     // A notification of the server's.
     std::function<void(const IncomingMessage&)> onNotification;
+    // A request of the server's that the editor's thread answers (workspace/applyEdit), with
+    // respond(); without a handler it is answered {"applied": false}.
+    std::function<void(const IncomingMessage&)> onRequest;
+    void respond(const nlohmann::json& id, const nlohmann::json& result);
+    // Handles what arrives for this client, and nothing else of the thread's messages, while
+    // waiting() says so, for at most ms milliseconds.
+    void waitWhile(const std::function<bool()>& waiting, DWORD ms);
 
 private:
     struct Shared;  // what the threads and the editor's thread share, kept alive by all of them

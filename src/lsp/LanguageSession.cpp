@@ -53,12 +53,37 @@ LanguageSession::ChangeSync changeSyncOf(const json& result) {
                                                                   : LanguageSession::ChangeSync::kWholeText;
 }
 
+// What the edit commands need: workspace edits with versioned document changes, the server's
+// workspace/applyEdit, code actions as literals (the preferred one marked), rename with its check.
+json withEditCapabilities(json capabilities) {
+    capabilities["workspace"]["applyEdit"] = true;
+    capabilities["workspace"]["workspaceEdit"] = {{"documentChanges", true}};
+    capabilities["textDocument"]["formatting"] = {{"dynamicRegistration", false}};
+    capabilities["textDocument"]["rename"] = {{"dynamicRegistration", false}, {"prepareSupport", true}};
+    capabilities["textDocument"]["references"] = {{"dynamicRegistration", false}};
+    capabilities["textDocument"]["codeAction"] = {
+        {"dynamicRegistration", false},
+        {"isPreferredSupport", true},
+        {"codeActionLiteralSupport",
+         {{"codeActionKind",
+           {{"valueSet", json::array({"quickfix", "refactor", "refactor.extract", "refactor.inline", "refactor.rewrite",
+                                      "source", "source.organizeImports"})}}}}}};
+    return capabilities;
+}
+
 }  // namespace
 
 LanguageSession::LanguageSession(std::wstring logPath) : logPath_(std::move(logPath)) {
     client_.onLost = [this] { onLost("it ended"); };
     client_.onNotification = [this](const IncomingMessage& message) {
         if (onNotification) onNotification(message);
+    };
+    client_.onRequest = [this](const IncomingMessage& message) {
+        if (onRequest) {
+            onRequest(message);
+        } else {
+            client_.respond(message.rawId, {{"applied", false}});
+        }
     };
 }
 
@@ -107,7 +132,7 @@ bool LanguageSession::ensureStarted(const std::wstring& serverPath, const std::w
         {"processId", GetCurrentProcessId()},
         {"clientInfo", {{"name", "Kelto"}}},
         {"rootUri", fileUri(root)},
-        {"capabilities", clientCapabilities(configured)},
+        {"capabilities", withEditCapabilities(clientCapabilities(configured))},
         {"workspaceFolders", json::array({workspaceFolder(root)})},
     };
     if (!options_.settings.is_null()) params["initializationOptions"] = options_.settings;

@@ -68,6 +68,13 @@ public:
 
     // A notification of the server's (diagnostics and such), on the editor's thread.
     std::function<void(const IncomingMessage&)> onNotification;
+    // A request of the server's (workspace/applyEdit), on the editor's thread; it must be
+    // answered with respond(). Without a handler it is answered {"applied": false}.
+    std::function<void(const IncomingMessage&)> onRequest;
+    void respond(const nlohmann::json& id, const nlohmann::json& result) { client_.respond(id, result); }
+    // What arrives from the server is handled, and nothing else of the editor's, while waiting()
+    // says so, for at most ms milliseconds (a save that must not wait longer).
+    void waitWhile(const std::function<bool()>& waiting, DWORD ms) { client_.waitWhile(waiting, ms); }
     // The server stopped: it was lost, or shut down. What it told of the documents is void.
     std::function<void()> onStopped;
     // What the user is told of the server: "starting", "ready", "stopped (why)".

@@ -18,10 +18,15 @@ constexpr int kGoBuildCommandIndex = 12;
 constexpr int kGoModTidyCommandIndex = 13;
 // "settings" opens Kelto.ini; it comes after those before it.
 constexpr int kSettingsCommandIndex = 14;
+// The commands that change code through gopls follow.
+constexpr int kFormatFileCommandIndex = 15;
+constexpr int kRenameSymbolCommandIndex = 16;
+constexpr int kQuickFixCommandIndex = 17;
+constexpr int kFindReferencesCommandIndex = 18;
 
 class CommandTable {
 public:
-    static constexpr int kCount = 15;
+    static constexpr int kCount = 19;
     static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
 
     CommandTable() = default;

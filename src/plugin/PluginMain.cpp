@@ -2,6 +2,7 @@
 // Each export forwards inside a catch-all, so no exception ever reaches the editor.
 
 #include "completion/EngineChoice.h"
+#include "codeedit/CodeEdits.h"
 #include "completion/goCompleter.h"
 #include "coverage/CoverageMarks.h"
 #include "docsync/DocumentSync.h"
@@ -32,6 +33,8 @@ std::unique_ptr<CoverageMarks> coverageMarks;
 std::unique_ptr<DocumentSync> documentSync;
 std::unique_ptr<goCompleter> completionEngine;
 std::unique_ptr<LanguageFeatures> languageFeatures;
+// Format, rename, quick fix, references and the server's edits: stands on the sync too.
+std::unique_ptr<CodeEdits> codeEdits;
 CommandTable commandTable;
 std::wstring goExePath;
 bool goAvailable = false;
@@ -40,6 +43,13 @@ bool toolchainDiscovered = false;
 std::wstring configuredGoExe;  // [go] path as a command-line word, when the settings name one
 bool editorReady = false;      // between NPPN_READY and NPPN_SHUTDOWN
 bool goCommandRunning = false;  // a go command waits for its child on the editor's thread
+// > 0 while the plugin handles a notification or a completion command: a save asked meanwhile
+// (gocode reads the file from disk) is the plugin's own, and formats nothing.
+int pluginCallDepth = 0;
+struct PluginCall {
+    PluginCall() { ++pluginCallDepth; }
+    ~PluginCall() { --pluginCallDepth; }
+};
 // The notifications held back while a go command ran that change which documents are open or
 // current, handed on once it has ended.
 std::vector<SCNotification> heldNotifications;
@@ -100,6 +110,7 @@ ServerOptions goplsOptions(const Settings& chosen) {
 
 // The features first, the sync they stand on last.
 void endLanguageObjects() {
+    codeEdits.reset();
     languageFeatures.reset();
     completionEngine.reset();
     documentSync.reset();
@@ -119,6 +130,14 @@ void startLanguageFeatures() {
                                                      chosen.engine != CompletionEngine::kGocode,
                                                      chosen.engine != CompletionEngine::kGopls);
     languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), *documentSync, chosen.diagnosticsAtLineEnd);
+    codeEdits = std::make_unique<CodeEdits>(NppHost(hostData), *documentSync, outputWindow, kShowOutputCommandIndex);
+    codeEdits->formatOnSave = chosen.formatOnSave;
+    // The server's diagnostics reach the features, then the quick fixes' context.
+    auto toFeatures = std::move(documentSync->onServerNotification);
+    documentSync->onServerNotification = [toFeatures](const IncomingMessage& message) {
+        if (toFeatures) toFeatures(message);
+        if (codeEdits) codeEdits->onServerNotification(message);
+    };
 }
 
 // Kelto.ini saved in the editor: read again; what gopls is started with changed, it starts again.
@@ -129,6 +148,7 @@ void onFileSaved(intptr_t buffer) {
     const Settings before = settingsStore->values();
     loadSettings();
     if (languageFeatures) languageFeatures->setAtLineEnd(settings().diagnosticsAtLineEnd);
+    if (codeEdits) codeEdits->formatOnSave = settings().formatOnSave;
     if (!editorReady || !languageSettingsDiffer(before, settings())) return;
     startLanguageFeatures();  // the old gopls ends before the new one starts
 }
@@ -191,6 +211,7 @@ void clearCoverageHandler() noexcept {
 template <void (*command)(goCompleter*, const NppData&)>
 void completionHandler() noexcept {
     if (goCommandRunning) return;
+    const PluginCall call;
     try {
         command(completionEngine.get(), hostData);
     } catch (...) {
@@ -201,6 +222,16 @@ void goToDefinitionHandler() noexcept {
     if (goCommandRunning) return;
     try {
         goToDefinitionCommand(languageFeatures.get(), hostData);
+    } catch (...) {
+    }
+}
+
+// The commands that change code through gopls: quiet while a go command runs, nothing without gopls.
+template <void (CodeEdits::*command)()>
+void codeEditHandler() noexcept {
+    if (goCommandRunning) return;
+    try {
+        if (codeEdits && NppHost(hostData).isGoFile()) (codeEdits.get()->*command)();
     } catch (...) {
     }
 }
@@ -243,6 +274,10 @@ void fillCommandTable() {
     commandTable.setCommand(kGoBuildCommandIndex, L"go build", goHandler<goBuildCommand>, false, 0, 0);
     commandTable.setCommand(kGoModTidyCommandIndex, L"go mod tidy", goHandler<goModTidyCommand>, false, 0, 0);
     commandTable.setCommand(kSettingsCommandIndex, L"settings", settingsHandler, false, 0, 0);
+    commandTable.setCommand(kFormatFileCommandIndex, L"format file", codeEditHandler<&CodeEdits::formatFile>, false, 0, 0);
+    commandTable.setCommand(kRenameSymbolCommandIndex, L"rename symbol", codeEditHandler<&CodeEdits::renameSymbol>, false, 0, 0);
+    commandTable.setCommand(kQuickFixCommandIndex, L"quick fix", codeEditHandler<&CodeEdits::quickFix>, false, 0, 0);
+    commandTable.setCommand(kFindReferencesCommandIndex, L"find references", codeEditHandler<&CodeEdits::findReferences>, false, 0, 0);
 }
 
 void onSetInfo(const NppData& data) {
@@ -275,6 +310,9 @@ void onNotification(SCNotification* notification) {
     // The sync first, so that every feature sees the documents as gopls has them; then the
     // language features: a keystroke closes their tip before completion shows its own.
     if (documentSync) documentSync->onNotification(*notification);
+    const bool ownSave = notification->nmhdr.code == NPPN_FILEBEFORESAVE && pluginCallDepth > 0;
+    const PluginCall call;
+    if (codeEdits && !ownSave) codeEdits->onNotification(*notification);
     if (languageFeatures) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;
     if (languageFeatures) languageFeatures->afterCompletion();
@@ -339,7 +377,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
             // The process is ending and holds the loader lock: its windows and other threads are
             // going with it, so nothing is messaged, destroyed or waited for.
             outputWindow.abandon();
-            languageFeatures.release();  // deliberately not destroyed
+            codeEdits.release();  // deliberately not destroyed
+            languageFeatures.release();
             completionEngine.release();
             documentSync.release();
         } else if (reason == DLL_PROCESS_DETACH) {

@@ -25,12 +25,13 @@ TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
     EXPECT_EQ(editor.name(), L"Kelto");
     int count = 0;
     FuncItem* items = editor.funcs(&count);
-    ASSERT_EQ(count, 15);
+    ASSERT_EQ(count, 19);
     const struct { const wchar_t* name; unsigned char key; } expected[] = {
         {L"go fmt", 'F'}, {L"go test", 'T'}, {L"go install", 'I'}, {L"go run", 'R'},
         {L"gocode complete", 'O'}, {L"gocode calltip", 'P'}, {L"show output window", 0},
         {L"go to definition", 'D'}, {L"go test function", 0}, {L"go test coverage", 0}, {L"clear coverage", 0},
         {L"go vet", 0}, {L"go build", 0}, {L"go mod tidy", 0}, {L"settings", 0},
+        {L"format file", 0}, {L"rename symbol", 0}, {L"quick fix", 0}, {L"find references", 0},
     };
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);

@@ -1,0 +1,335 @@
+#include "codeedit/CodeEdits.h"
+
+#include "codeedit/CodeEditAnswers.h"
+#include "codeedit/RenameDialog.h"
+#include "lsp/Locations.h"
+#include "lsp/Workspace.h"
+#include "text/Text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using nlohmann::json;
+
+json positionJson(const LspPosition& position) { return {{"line", position.line}, {"character", position.character}}; }
+
+bool samePath(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+
+std::wstring pathOfUri(const std::string& uri) { return utf8ToWide(windowsPathOfFileUri(uri)); }
+
+// A line of a text (from 0), without its line end.
+std::string_view lineOf(std::string_view text, size_t line) {
+    size_t start = 0;
+    for (size_t i = 0; i < line; ++i) {
+        const size_t next = text.find('\n', start);
+        if (next == std::string_view::npos) return std::string_view();
+        start = next + 1;
+    }
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start && text[end - 1] == '\r') --end;
+    return text.substr(start, end - start);
+}
+
+std::wstring placeLine(const std::wstring& path, size_t line, size_t column) {
+    return path + L":" + std::to_wstring(line) + L":" + std::to_wstring(column);
+}
+
+}  // namespace
+
+CodeEdits::CodeEdits(const NppHost& host, DocumentSync& sync, CmdDlg& output, int outputCommand)
+    : host_(host), sync_(sync), output_(output), outputCommand_(outputCommand) {
+    sync_.session().onRequest = [this](const IncomingMessage& message) { onServerRequest(message); };
+}
+
+CodeEdits::~CodeEdits() {
+    drop();
+    sync_.session().onRequest = nullptr;
+}
+
+void CodeEdits::cancel(int64_t& id) {
+    if (id != 0) sync_.session().cancel(id);
+    id = 0;
+}
+
+void CodeEdits::drop() {
+    cancel(formatting_.id);
+    cancel(imports_.id);
+    cancel(renameId_);
+    cancel(referencesId_);
+    cancel(actionsId_);
+}
+
+bool CodeEdits::ask(Asked& asked) {
+    DocumentSync::Snapshot snapshot;
+    if (!sync_.sendCurrent(snapshot)) return false;
+    asked.at = snapshot.asked;
+    asked.version = snapshot.version;
+    asked.uri = snapshot.uri;
+    asked.path = snapshot.path;
+    return true;
+}
+
+bool CodeEdits::stillFits(const Asked& asked, bool caretToo) const {
+    if (!editorFree()) return false;
+    if (host_.mainViewBuffer() != asked.at.document || !sync_.unchangedSince(asked.at.document, asked.version)) return false;
+    return !caretToo || host_.sendToMainView(SCI_GETCURRENTPOS) == asked.at.caret;
+}
+
+SentDocuments CodeEdits::sentDocuments() const {
+    return [this](const std::string& uri, SentDocument& document) {
+        const std::wstring path = pathOfUri(uri);
+        for (const auto& [buffer, sentUri] : sync_.sentBuffers()) {
+            if (!samePath(pathOfUri(sentUri), path)) continue;
+            const ServerCopy* copy = sync_.copyOf(buffer);
+            if (copy == nullptr) return false;
+            document.buffer = buffer;
+            document.version = sync_.versionOf(buffer);
+            document.changedSince = !sync_.unchangedSince(buffer, sync_.versionOf(buffer));
+            document.text = copy->text();
+            document.offsetOf = [copy](const LspPosition& position) { return copy->offsetOf(position); };
+            return true;
+        }
+        return false;
+    };
+}
+
+std::string CodeEdits::textOf(const std::string& uri) const {
+    SentDocument document;
+    if (sentDocuments()(uri, document)) return std::string(document.text);
+    std::string text;
+    readFileText(pathOfUri(uri), text);
+    return text;
+}
+
+AppliedEdit CodeEdits::apply(const json& edit) {
+    AppliedEdit applied = applyWorkspaceEdit(host_, edit, sentDocuments());
+    if (applied.problem != EditProblem::kNone) host_.showStatus(refusalMessage(applied.problem));
+    return applied;
+}
+
+void CodeEdits::showOutput(const std::wstring& text) {
+    output_.showDialog(host_.data().mainWindow, outputCommand_);
+    output_.setText(text);
+}
+
+// Formatting and the imports' action, both for the same version; whenBoth runs once both came.
+void CodeEdits::requestFormatting(const Asked& asked, std::function<void()> whenBoth) {
+    cancel(formatting_.id);
+    cancel(imports_.id);
+    formatting_ = Pending();
+    imports_ = Pending();
+    LanguageSession& session = sync_.session();
+    const json document = {{"uri", asked.uri}};
+    auto done = [this, whenBoth](Pending& pending, const IncomingMessage& answer) {
+        pending.id = 0;
+        pending.answered = true;
+        pending.result = answer.failed ? json() : answer.result;  // a refusal (a syntax error): no edits
+        if (formatting_.answered && imports_.answered && whenBoth) whenBoth();
+    };
+    formatting_.id = session.request("textDocument/formatting",
+                                     {{"textDocument", document}, {"options", {{"tabSize", 4}, {"insertSpaces", false}}}},
+                                     [this, done](const IncomingMessage& answer) { done(formatting_, answer); });
+    const LineTable lines(sync_.copyOf(asked.at.document)->text());
+    const LspPosition end = lines.positionOf(sync_.copyOf(asked.at.document)->size());
+    imports_.id = session.request("textDocument/codeAction",
+                                  {{"textDocument", document},
+                                   {"range", {{"start", positionJson({0, 0})}, {"end", positionJson(end)}}},
+                                   {"context", {{"diagnostics", json::array()}, {"only", json::array({"source.organizeImports"})}}}},
+                                  [this, done](const IncomingMessage& answer) { done(imports_, answer); });
+    if (formatting_.id == 0 || imports_.id == 0) {  // gopls is not running: nothing will come
+        cancel(formatting_.id);
+        cancel(imports_.id);
+    }
+}
+
+void CodeEdits::applyFormatting(const Asked& asked) {
+    const json edit = formatAndImportsEdit(asked.uri, asked.version, formatting_.result, imports_.result);
+    formatting_ = Pending();
+    imports_ = Pending();
+    apply(edit);
+}
+
+void CodeEdits::formatFile() {
+    Asked asked;
+    if (!ask(asked)) return;
+    requestFormatting(asked, [this, asked] {
+        if (stillFits(asked, false)) applyFormatting(asked);
+    });
+}
+
+void CodeEdits::onNotification(const SCNotification& notification) {
+    switch (notification.nmhdr.code) {
+    case NPPN_FILEBEFORESAVE: {
+        // Only the main view's current Go document: the one whose text the plugin reads.
+        if (!formatOnSave || static_cast<intptr_t>(notification.nmhdr.idFrom) != host_.mainViewBuffer() ||
+            !host_.isGoFile() || !editorFree()) {
+            return;
+        }
+        Asked asked;
+        if (!ask(asked)) return;
+        bool both = false;
+        requestFormatting(asked, [&both] { both = true; });
+        sync_.session().waitWhile([&both] { return !both; }, kFormatOnSaveMs);
+        if (!both) {
+            cancel(formatting_.id);  // late answers are dropped; the file is saved as it is
+            cancel(imports_.id);
+            return;
+        }
+        if (host_.mainViewBuffer() == asked.at.document && sync_.unchangedSince(asked.at.document, asked.version)) {
+            applyFormatting(asked);
+        }
+        return;
+    }
+    case NPPN_BUFFERACTIVATED:
+        drop();
+        return;
+    case SCN_MODIFIED:
+        if ((notification.modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
+            // Answers about the text before are dropped when they come (stillFits); the caret's
+            // requests are cancelled now.
+            cancel(renameId_);
+            cancel(referencesId_);
+            cancel(actionsId_);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void CodeEdits::onServerNotification(const IncomingMessage& message) {
+    if (message.method != "textDocument/publishDiagnostics" || !message.params.is_object()) return;
+    const std::string uri = message.params.value("uri", "");
+    if (!uri.empty()) diagnostics_[uri] = message.params.value("diagnostics", json::array());
+}
+
+void CodeEdits::onServerRequest(const IncomingMessage& message) {
+    if (message.method != "workspace/applyEdit") {
+        sync_.session().respond(message.rawId, {{"applied", false}});
+        return;
+    }
+    if (!editorFree() || !message.params.is_object() || !message.params.contains("edit")) {
+        sync_.session().respond(message.rawId, {{"applied", false}, {"failureReason", "the editor is busy"}});
+        return;
+    }
+    const AppliedEdit applied = apply(message.params["edit"]);
+    json answer = {{"applied", applied.applied}};
+    if (!applied.applied) answer["failureReason"] = wideToUtf8(refusalMessage(applied.problem));
+    sync_.session().respond(message.rawId, answer);
+}
+
+void CodeEdits::renameSymbol() {
+    Asked asked;
+    if (!ask(asked)) return;
+    cancel(renameId_);
+    const LspPosition at = sync_.copyOf(asked.at.document)->positionOf(static_cast<size_t>(asked.at.caret));
+    const json where = {{"textDocument", {{"uri", asked.uri}}}, {"position", positionJson(at)}};
+    renameId_ = sync_.session().request("textDocument/prepareRename", where, [this, asked, at, where](const IncomingMessage& answer) {
+        renameId_ = 0;
+        if (answer.failed || !stillFits(asked, true)) return;
+        std::string name;
+        if (!renameName(answer.result, sync_.copyOf(asked.at.document)->text(), at, name)) return;
+        std::wstring chosen;
+        if (!askNewName(host_.data().mainWindow, utf8ToWide(name), chosen)) return;
+        if (!stillFits(asked, true)) return;
+        json params = where;
+        params["newName"] = wideToUtf8(chosen);
+        renameId_ = sync_.session().request("textDocument/rename", params, [this, asked, name, chosen](const IncomingMessage& renamed) {
+            renameId_ = 0;
+            if (renamed.failed) {
+                if (editorFree()) host_.showStatus(L"Kelto: gopls could not rename it");
+                return;
+            }
+            if (!stillFits(asked, true)) return;
+            const AppliedEdit applied = apply(renamed.result);
+            if (!applied.applied) return;
+            std::wstring text = L"renamed " + utf8ToWide(name) + L" to " + chosen + L": " +
+                                std::to_wstring(applied.places.size()) + (applied.places.size() == 1 ? L" place" : L" places") +
+                                L" in " + std::to_wstring(applied.files) + (applied.files == 1 ? L" file" : L" files");
+            for (const ChangedPlace& place : applied.places) text += L"\n" + placeLine(place.path, place.line, place.column);
+            showOutput(text);
+        });
+    });
+}
+
+void CodeEdits::findReferences() {
+    Asked asked;
+    if (!ask(asked)) return;
+    cancel(referencesId_);
+    const ServerCopy& copy = *sync_.copyOf(asked.at.document);
+    const LspPosition at = copy.positionOf(static_cast<size_t>(asked.at.caret));
+    std::string name;
+    renameName({{"defaultBehavior", true}}, copy.text(), at, name);
+    const json params = {{"textDocument", {{"uri", asked.uri}}}, {"position", positionJson(at)},
+                         {"context", {{"includeDeclaration", true}}}};
+    referencesId_ = sync_.session().request("textDocument/references", params, [this, asked, name](const IncomingMessage& answer) {
+        referencesId_ = 0;
+        if (answer.failed || !stillFits(asked, true)) return;
+        const std::vector<ServerPlace> places = placesOf(answer.result);
+        if (places.empty()) return;
+        std::map<std::string, std::string> texts;  // by address, each read once
+        std::wstring text = std::to_wstring(places.size()) + (places.size() == 1 ? L" reference to " : L" references to ") +
+                            utf8ToWide(name);
+        for (const ServerPlace& place : places) {
+            auto found = texts.find(place.uri);
+            if (found == texts.end()) found = texts.emplace(place.uri, textOf(place.uri)).first;
+            const std::string_view line = lineOf(found->second, place.position.line);
+            const size_t column = byteOffsetOfUnits(line, place.position.character) + 1;
+            std::string_view shown = line;
+            while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t')) shown.remove_prefix(1);
+            text += L"\n" + placeLine(pathOfUri(place.uri), place.position.line + 1, column) + L": " +
+                    utf8ToWide(std::string(shown));
+        }
+        showOutput(text);
+    });
+}
+
+void CodeEdits::quickFix() {
+    Asked asked;
+    if (!ask(asked)) return;
+    cancel(actionsId_);
+    const ServerCopy& copy = *sync_.copyOf(asked.at.document);
+    const intptr_t selectionStart = host_.sendToMainView(SCI_GETSELECTIONSTART);
+    const intptr_t selectionEnd = host_.sendToMainView(SCI_GETSELECTIONEND);
+    const LspPosition start = copy.positionOf(static_cast<size_t>(std::max<intptr_t>(0, std::min(selectionStart, selectionEnd))));
+    const LspPosition end = copy.positionOf(static_cast<size_t>(std::max<intptr_t>(0, std::max(selectionStart, selectionEnd))));
+    const auto published = diagnostics_.find(asked.uri);
+    const json params = {
+        {"textDocument", {{"uri", asked.uri}}},
+        {"range", {{"start", positionJson(start)}, {"end", positionJson(end)}}},
+        {"context", {{"diagnostics", diagnosticsMeeting(published == diagnostics_.end() ? json::array() : published->second, start, end)}}},
+    };
+    actionsId_ = sync_.session().request("textDocument/codeAction", params, [this, asked](const IncomingMessage& answer) {
+        actionsId_ = 0;
+        if (answer.failed || !stillFits(asked, true)) return;
+        const std::vector<OfferedAction> actions = offeredActions(answer.result);
+        if (actions.empty()) return;
+        HMENU menu = CreatePopupMenu();
+        if (menu == nullptr) return;
+        for (size_t i = 0; i < actions.size(); ++i) {
+            AppendMenuW(menu, MF_STRING, i + 1, utf8ToWide(actions[i].title).c_str());
+        }
+        const HWND view = host_.data().mainView;
+        POINT point = {static_cast<LONG>(host_.sendToMainView(SCI_POINTXFROMPOSITION, 0, asked.at.caret)),
+                       static_cast<LONG>(host_.sendToMainView(SCI_POINTYFROMPOSITION, 0, asked.at.caret) +
+                                         host_.sendToMainView(SCI_TEXTHEIGHT, 0))};
+        ClientToScreen(view, &point);
+        const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                                               point.x, point.y, host_.data().mainWindow, nullptr));
+        DestroyMenu(menu);
+        if (chosen == 0 || chosen > actions.size() || !stillFits(asked, true)) return;
+        const OfferedAction& action = actions[chosen - 1];
+        if (action.edit.is_object() && !apply(action.edit).applied) return;
+        if (action.command.is_object() && action.command.contains("command")) {
+            // Its edit comes back as the server's workspace/applyEdit.
+            json command = {{"command", action.command["command"]}};
+            if (action.command.contains("arguments")) command["arguments"] = action.command["arguments"];
+            sync_.session().request("workspace/executeCommand", command, [](const IncomingMessage&) {});
+        }
+    });
+}

@@ -1,0 +1,107 @@
+#include "codeedit/RenameDialog.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct DialogState {
+    std::wstring name;
+};
+
+// The template, built in memory: a caption, a label, the edit box, OK and Cancel.
+class DialogTemplate {
+public:
+    DialogTemplate() {
+        align();
+        DLGTEMPLATE head = {};
+        head.style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        head.cdit = 4;
+        head.cx = 220;
+        head.cy = 62;
+        put(&head, sizeof(head));
+        word(0);  // no menu
+        word(0);  // the default class
+        text(kRenameDialogTitle);
+        word(9);
+        text(L"Segoe UI");
+        item(0x0082, SS_LEFT, 0, 7, 7, 206, 9, L"New name:");
+        item(0x0081, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kRenameNameControl, 7, 18, 206, 13, L"");
+        item(0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 109, 40, 50, 14, L"OK");
+        item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 163, 40, 50, 14, L"Cancel");
+    }
+    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
+
+private:
+    void put(const void* data, size_t size) {
+        const auto* from = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), from, from + size);
+    }
+    void word(WORD value) { put(&value, sizeof(value)); }
+    void text(const wchar_t* value) {
+        do word(static_cast<WORD>(*value)); while (*value++ != L'\0');
+    }
+    void align() {
+        while (bytes_.size() % 4 != 0) bytes_.push_back(0);
+    }
+    void item(WORD atom, DWORD style, int id, short x, short y, short cx, short cy, const wchar_t* caption) {
+        align();
+        DLGITEMTEMPLATE entry = {};
+        entry.style = style | WS_CHILD | WS_VISIBLE;
+        entry.x = x;
+        entry.y = y;
+        entry.cx = cx;
+        entry.cy = cy;
+        entry.id = static_cast<WORD>(id);
+        put(&entry, sizeof(entry));
+        word(0xFFFF);
+        word(atom);
+        text(caption);
+        word(0);  // no creation data
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        const auto* state = reinterpret_cast<const DialogState*>(lParam);
+        const HWND edit = GetDlgItem(dialog, kRenameNameControl);
+        SetWindowTextW(edit, state->name.c_str());
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, 0, -1);  // the whole name selected
+        return FALSE;                           // the focus is set
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            if (LOWORD(wParam) == IDOK) {
+                auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+                const HWND edit = GetDlgItem(dialog, kRenameNameControl);
+                std::wstring name(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+                name.resize(static_cast<size_t>(GetWindowTextW(edit, name.data(), static_cast<int>(name.size()))));
+                state->name = name;
+            }
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+bool askNewName(HWND owner, const std::wstring& current, std::wstring& chosen) {
+    static const DialogTemplate kTemplate;
+    DialogState state{current};
+    HINSTANCE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&dialogProc), &module);
+    const INT_PTR result = DialogBoxIndirectParamW(module, kTemplate.get(), owner, dialogProc,
+                                                   reinterpret_cast<LPARAM>(&state));
+    if (result != IDOK || state.name.empty() || state.name == current) return false;
+    chosen = state.name;
+    return true;
+}

@@ -1,0 +1,319 @@
+// The commands that change code through gopls, through the DLL with the fake gopls: edits applied
+// through the view as one undo step per document, a file not open opened and edited and never
+// saved, the server's workspace/applyEdit answered (a stale one refused), formatting before a save
+// within its bound and a late answer dropped, the places a rename changed and references listed.
+
+#include "GoplsFixture.h"
+#include "ModalAnswerers.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kGoVet = 11, kFormatFile = 15, kRenameSymbol = 16, kQuickFix = 17, kFindReferences = 18;
+constexpr DWORD kBound = 20000;
+
+// "é" before the name on its line: two bytes, one UTF-16 unit.
+const std::string kMain =
+    "package main\n"
+    "\n"
+    "import \"os\"\n"
+    "\n"
+    "func main() {\n"
+    "\tx := \"\xC3\xA9\"; greet( x )\n"
+    "}\n";
+const std::string kHelper = "package main\n\nfunc greet(s string) { println(s) }\n";
+
+json range(size_t l1, size_t c1, size_t l2, size_t c2) {
+    return {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}};
+}
+json textEdit(const json& where, const std::string& text) { return {{"range", where}, {"newText", text}}; }
+json documentEdit(const std::string& uri, const json& version, const json& edits) {
+    return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"edits", edits}};
+}
+
+class CodeEditsTest : public GoplsTest {
+protected:
+    void SetUp() override {
+        GoplsTest::SetUp();
+        editsPath = work + L"\\edits.json";
+        env.set(L"KELTO_FAKE_LSP_EDITS", editsPath);
+        env.unset(L"KELTO_FAKE_LSP_EDITS_DELAY_MS");
+        script(json::object());
+        ASSERT_TRUE(makeDirectories(work + L"\\src\\hello"));
+    }
+    void script(const json& answers) { ASSERT_TRUE(writeFileBytes(editsPath, answers.dump())); }
+
+    std::wstring pathOf(const std::wstring& name) const { return work + L"\\src\\hello\\" + name; }
+    std::string uriOf(const std::wstring& name) const {
+        std::string uri = "file:///";
+        for (char c : narrow(pathOf(name))) uri += c == '\\' ? '/' : c;
+        return uri;
+    }
+    int open(const std::wstring& name, const std::string& text, intptr_t caret = 0) {
+        EXPECT_TRUE(writeFileBytes(pathOf(name), text));
+        const int index = editor.addDocument(pathOf(name), text, caret);
+        editor.activate(index);
+        return index;
+    }
+    // The editor started with main.go open and sent to gopls.
+    int startWithMain(intptr_t caret = 0) {
+        startEditor();
+        const int main = open(L"main.go", kMain, caret);
+        EXPECT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+        return main;
+    }
+    size_t answeredCount() const {
+        size_t n = 0;
+        for (const std::string& line : lspLog()) n += line.rfind("answered", 0) == 0 ? 1 : 0;
+        return n;
+    }
+    void settle(DWORD ms = 300) { editor.pumpUntil([] { return false; }, ms); }
+    int findDocument(const std::wstring& path) {
+        for (size_t i = 0; i < editor.documentCount(); ++i)
+            if (editor.document(static_cast<int>(i)).path == path) return static_cast<int>(i);
+        return -1;
+    }
+    // The client's answers to the server's requests (those with an id and a result, no method).
+    std::vector<json> clientAnswers() const {
+        std::vector<json> out;
+        for (const std::string& line : lspLog()) {
+            if (line.empty() || line[0] != '{') continue;
+            const json message = json::parse(line, nullptr, false);
+            if (message.is_object() && !message.contains("method") && message.contains("id")) out.push_back(message);
+        }
+        return out;
+    }
+
+    std::wstring editsPath;
+};
+
+// The formatted text: os is not used, the call is spaced as gofmt does.
+const std::string kFormatted =
+    "package main\n"
+    "\n"
+    "func main() {\n"
+    "\tx := \"\xC3\xA9\"; greet(x)\n"
+    "}\n";
+
+json formattingAnswers() {
+    return {
+        // "\tx := \"é\"; greet(" is 17 units; the blanks inside the call go.
+        {"textDocument/formatting", json::array({textEdit(range(5, 17, 5, 18), ""), textEdit(range(5, 19, 5, 20), "")})},
+        {"textDocument/codeAction",
+         json::array({{{"title", "Organize Imports"},
+                       {"kind", "source.organizeImports"},
+                       {"edit", {{"documentChanges", json::array({documentEdit("$DOC", "$SENT", json::array({textEdit(range(2, 0, 4, 0), "")}))})}}}}})},
+    };
+}
+
+TEST_F(CodeEditsTest, FormatFileAppliesFormattingAndImportsAsOneUndoStep) {
+    script(formattingAnswers());
+    // The caret on "greet": after both edits' lines move, it stays on the same text.
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet")));
+    const size_t history = editor.document(main).undoHistory.size();
+    editor.runCommand(kFormatFile);
+    ASSERT_TRUE(editor.pumpUntil([&] { return editor.document(main).text != kMain; }, kBound));
+    EXPECT_EQ(editor.document(main).text, kFormatted);
+    EXPECT_EQ(editor.document(main).undoHistory.size(), history + 1);
+    EXPECT_EQ(editor.document(main).caret, static_cast<intptr_t>(kFormatted.find("greet")));
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain) << "format file writes nothing";
+    const std::vector<json> actions = sent("textDocument/codeAction");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["params"]["context"]["only"], json::array({"source.organizeImports"}));
+    SendMessageW(editor.mainView, SCI_UNDO, 0, 0);
+    EXPECT_EQ(editor.document(main).text, kMain) << "one Ctrl+Z takes both back";
+}
+
+TEST_F(CodeEditsTest, AFormattingAnswerForATextEditedMeanwhileIsDropped) {
+    script(formattingAnswers());
+    env.set(L"KELTO_FAKE_LSP_EDITS_DELAY_MS", L"800");
+    const int main = startWithMain();
+    editor.runCommand(kFormatFile);
+    editor.current().caret = static_cast<intptr_t>(kMain.size());
+    editor.type("\n");  // typed while gopls works
+    const std::string typed = editor.document(main).text;
+    ASSERT_TRUE(editor.pumpUntil([&] { return answeredCount() >= 3; }, kBound));  // initialize and both
+    settle();
+    EXPECT_EQ(editor.document(main).text, typed);
+}
+
+TEST_F(CodeEditsTest, RenameEditsAnOpenAndAnUnopenedFileAndListsThePlaces) {
+    ASSERT_TRUE(writeFileBytes(pathOf(L"helper.go"), kHelper));
+    const size_t call = kMain.find("greet");
+    script({
+        {"textDocument/prepareRename", {{"range", range(5, 11, 5, 16)}, {"placeholder", "greet"}}},
+        {"textDocument/rename",
+         {{"documentChanges", json::array({
+              documentEdit("$DOC", "$SENT", json::array({textEdit(range(5, 11, 5, 16), "welcome")})),
+              documentEdit(uriOf(L"helper.go"), 0, json::array({textEdit(range(2, 5, 2, 10), "welcome")})),
+          })}}},
+    });
+    const int main = startWithMain(static_cast<intptr_t>(call + 2));
+    const size_t history = editor.document(main).undoHistory.size();
+    {
+        RenameAnswerer answerer(L"welcome");
+        editor.runCommand(kRenameSymbol);
+        ASSERT_TRUE(editor.pumpUntil([&] { return findDocument(pathOf(L"helper.go")) >= 0 && editor.outputShown(); }, kBound));
+        EXPECT_EQ(answerer.offered(), L"greet");
+    }
+    std::string renamed = kMain;
+    renamed.replace(call, 5, "welcome");
+    EXPECT_EQ(editor.document(main).text, renamed);
+    EXPECT_EQ(editor.document(main).undoHistory.size(), history + 1);
+    const int helper = findDocument(pathOf(L"helper.go"));
+    EXPECT_EQ(editor.document(helper).text, "package main\n\nfunc welcome(s string) { println(s) }\n");
+    EXPECT_EQ(editor.document(helper).undoHistory.size(), 1u);
+    EXPECT_TRUE(editor.document(helper).modified) << "left for the user to save";
+    EXPECT_EQ(readFileBytes(pathOf(L"helper.go")), kHelper) << "nothing written behind the user's back";
+    EXPECT_EQ(editor.currentIndex(), main) << "the document the rename started in is current again";
+    const std::vector<json> asked = sent("textDocument/rename");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]["params"]["newName"], "welcome");
+    // Places in bytes from 1: "\tx := \"é\"; " is 12 bytes.
+    EXPECT_EQ(editor.outputText(), L"renamed greet to welcome: 2 places in 2 files\r\n" + pathOf(L"main.go") +
+                                        L":6:13\r\n" + pathOf(L"helper.go") + L":3:6\r\n");
+}
+
+TEST_F(CodeEditsTest, AStaleRenameIsRefusedAsAWhole) {
+    ASSERT_TRUE(writeFileBytes(pathOf(L"helper.go"), kHelper));
+    script({
+        {"textDocument/prepareRename", range(5, 11, 5, 16)},
+        {"textDocument/rename",
+         {{"documentChanges", json::array({
+              documentEdit(uriOf(L"helper.go"), 0, json::array({textEdit(range(2, 5, 2, 10), "welcome")})),
+              documentEdit("$DOC", 1000, json::array({textEdit(range(5, 11, 5, 16), "welcome")})),
+          })}}},
+    });
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet")));
+    {
+        RenameAnswerer answerer(L"welcome");
+        editor.runCommand(kRenameSymbol);
+        ASSERT_TRUE(editor.pumpUntil([&] { return editor.statusFields[0].rfind(L"Kelto:", 0) == 0; }, kBound));
+    }
+    EXPECT_EQ(editor.statusFields[0], L"Kelto: nothing changed, the document changed meanwhile");
+    EXPECT_EQ(editor.document(main).text, kMain);
+    EXPECT_EQ(findDocument(pathOf(L"helper.go")), -1) << "nothing opened for an edit that is refused";
+    EXPECT_FALSE(editor.outputShown());
+}
+
+TEST_F(CodeEditsTest, AQuickFixCommandsEditComesBackThroughApplyEditAndIsAnswered) {
+    const json addDoc = {{"documentChanges", json::array({documentEdit(uriOf(L"main.go"), "$SENT", json::array({textEdit(range(7, 0, 7, 0), "// fixed\n")}))})}};
+    const json actions = json::array({
+        {{"title", "Rewrite it"}, {"kind", "refactor.rewrite"}, {"command", {{"title", "Rewrite it"}, {"command", "gopls.other"}}}},
+        {{"title", "Fix it"}, {"kind", "quickfix"}, {"isPreferred", true},
+         {"command", {{"title", "Fix it"}, {"command", "gopls.apply_fix"}, {"arguments", json::array({1})}}}},
+    });
+    script({{"textDocument/codeAction", actions}, {"applyEdit", addDoc}});
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet")));
+    std::vector<std::wstring> titles;
+    {
+        MenuChooser chooser;
+        editor.runCommand(kQuickFix);
+        ASSERT_TRUE(editor.pumpUntil([&] { return !clientAnswers().empty(); }, kBound));
+        titles = chooser.titles();
+    }
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"Fix it", L"Rewrite it"})) << "the preferred action first";
+    const std::vector<json> commands = sent("workspace/executeCommand");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0]["params"]["command"], "gopls.apply_fix");
+    EXPECT_EQ(commands[0]["params"]["arguments"], json::array({1}));
+    EXPECT_EQ(editor.document(main).text, kMain + "// fixed\n");
+    const std::vector<json> answers = clientAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]["id"], 79);
+    EXPECT_EQ(answers[0]["result"]["applied"], true);
+
+    // The same edit again, now of a version gopls no longer has: refused, and answered so.
+    const json stale = {{"documentChanges", json::array({documentEdit(uriOf(L"main.go"), 0, json::array({textEdit(range(0, 0, 0, 0), "// no\n")}))})}};
+    script({{"textDocument/codeAction", actions}, {"applyEdit", stale}});
+    {
+        MenuChooser chooser;
+        editor.runCommand(kQuickFix);
+        ASSERT_TRUE(editor.pumpUntil([&] { return clientAnswers().size() == 2; }, kBound));
+    }
+    EXPECT_EQ(clientAnswers()[1]["result"]["applied"], false);
+    EXPECT_EQ(editor.document(main).text, kMain + "// fixed\n");
+    EXPECT_EQ(editor.statusFields[0], L"Kelto: nothing changed, the document changed meanwhile");
+}
+
+TEST_F(CodeEditsTest, FindReferencesListsEachPlaceWithItsLine) {
+    ASSERT_TRUE(writeFileBytes(pathOf(L"helper.go"), kHelper));
+    script({{"textDocument/references", json::array({
+                {{"uri", uriOf(L"helper.go")}, {"range", range(2, 5, 2, 10)}},
+                {{"uri", "$DOC"}, {"range", range(5, 11, 5, 16)}},
+            })}});
+    startWithMain(static_cast<intptr_t>(kMain.find("greet") + 1));
+    editor.runCommand(kFindReferences);
+    ASSERT_TRUE(editor.pumpUntil([&] { return editor.outputShown(); }, kBound));
+    EXPECT_EQ(sent("textDocument/references")[0]["params"]["context"]["includeDeclaration"], true);
+    EXPECT_EQ(editor.outputText(), L"2 references to greet\r\n" + pathOf(L"helper.go") +
+                                        L":3:6: func greet(s string) { println(s) }\r\n" + pathOf(L"main.go") +
+                                        L":6:13: x := \"\u00E9\"; greet( x )\r\n");
+}
+
+TEST_F(CodeEditsTest, ASaveFormatsWithinItsBoundAndDropsALateAnswer) {
+    script(formattingAnswers());
+    const int main = startWithMain();
+    editor.document(main).modified = true;
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kFormatted) << "formatted before it was written";
+    EXPECT_EQ(editor.document(main).text, kFormatted);
+
+    // gopls too slow: the file is written as it is, within the bound, and the late answers change nothing.
+    json slow = formattingAnswers();
+    slow["delayMs"] = 1500;
+    script(slow);
+    editor.document(main).text = kMain;
+    editor.document(main).modified = true;
+    editor.activate(main);  // the text changed without edits the plugin saw: sent whole again
+    settle();
+    const ULONGLONG before = GetTickCount64();
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    const ULONGLONG took = GetTickCount64() - before;
+    EXPECT_LT(took, 1400u) << "the save waits at most a second";
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain);
+    settle(3500);
+    EXPECT_EQ(editor.document(main).text, kMain) << "the late answers were dropped";
+    EXPECT_FALSE(editor.document(main).modified);
+}
+
+TEST_F(CodeEditsTest, WithFormatOnSaveOffASaveAsksNothing) {
+    ASSERT_TRUE(writeFileBytes(work + L"\\Kelto.ini", "[format]\non_save = false\n"));
+    script(formattingAnswers());
+    const int main = startWithMain();
+    editor.document(main).modified = true;
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    settle();
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain);
+    EXPECT_TRUE(sent("textDocument/formatting").empty());
+}
+
+TEST_F(CodeEditsTest, TheSavesBeforeAGoCommandDoNotFormat) {
+    env.set(L"GOBIN", fixturesDirectory() + L"\\gobin");  // the fake go.exe, which prints nothing
+    script(formattingAnswers());
+    const int main = startWithMain();
+    editor.document(main).modified = true;
+    const int saves = editor.beforeSaveNotifications;
+    editor.runCommand(kGoVet);
+    EXPECT_GT(editor.beforeSaveNotifications, saves) << "go vet saved the document first";
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain);
+    settle();
+    EXPECT_TRUE(sent("textDocument/formatting").empty());
+    EXPECT_EQ(editor.document(main).text, kMain);
+}
+
+TEST_F(CodeEditsTest, TheSaveGocodeNeedsBeforeAListDoesNotFormat) {
+    ASSERT_TRUE(writeFileBytes(work + L"\\Kelto.ini", "[completion]\nengine = gocode\n"));  // gopls still serves the rest
+    script(formattingAnswers());
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet")));
+    const int saves = editor.beforeSaveNotifications;
+    editor.type(".");
+    ASSERT_GT(editor.beforeSaveNotifications, saves) << "gocode's list saved the document first";
+    settle();
+    EXPECT_TRUE(sent("textDocument/formatting").empty());
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), editor.document(main).text);
+    EXPECT_NE(editor.document(main).text.find(".greet( x )"), std::string::npos);
+}
+
+}  // namespace
