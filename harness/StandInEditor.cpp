@@ -210,7 +210,7 @@ void StandInEditor::change(size_t position, size_t removeLength, const std::stri
     if (removeLength == 0 && insert.empty()) return;
     LARGE_INTEGER started = {}, ended = {}, frequency = {};
     QueryPerformanceCounter(&started);
-    if (undoActionDepth_ == 0 || !undoActionHasStep_) {
+    if (keepUndo && (undoActionDepth_ == 0 || !undoActionHasStep_)) {
         document.undoHistory.push_back(document.text);
         undoActionHasStep_ = undoActionDepth_ > 0;
     }
@@ -805,7 +805,7 @@ void StandInEditor::type(const std::string& bytes) {
         const bool listWasOpen = autocompletion.active;
         StandInDocument& document = current();
         const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
-        document.undoHistory.push_back(document.text);
+        if (keepUndo) document.undoHistory.push_back(document.text);
         document.text.insert(caret, 1, byte);
         insertIndicatorSpace(document, caret, 1);
         document.caret = static_cast<intptr_t>(caret + 1);
@@ -871,7 +871,7 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
     position = std::min(position, document.text.size());
     removeLength = std::min(removeLength, document.text.size() - position);
     const size_t caret = static_cast<size_t>(std::max<intptr_t>(document.caret, 0));
-    if (removeLength > 0 || !insert.empty()) document.undoHistory.push_back(document.text);
+    if (keepUndo && (removeLength > 0 || !insert.empty())) document.undoHistory.push_back(document.text);
     if (removeLength > 0) {
         // Announced while the bytes are still there, reported with them once they are gone.
         notifyModified(SC_MOD_BEFOREDELETE, position, removeLength);

@@ -220,6 +220,9 @@ public:
     double textModelSeconds = 0;
     // False: the views' action messages are not logged (a benchmark's thousands of edits).
     bool keepLog = true;
+    // False: no undo steps are kept (a benchmark's keystrokes in a large text, where each step's
+    // copy of the whole text is the stand-in's cost, not the plugin's).
+    bool keepUndo = true;
 
     // What the plugin asked for.
     std::vector<LoggedMessage> log;

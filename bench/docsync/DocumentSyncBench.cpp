@@ -64,6 +64,7 @@ public:
         writeFileBytes(path, text_);
         if (!editor.load()) return false;
         editor.notifyModifications = true;
+        editor.keepUndo = false;  // each undo step would copy the whole text: the stand-in's cost
         editor.setInfo();
         editor.ready();
         editor.addDocument(path, text_);
