@@ -253,6 +253,7 @@ bool DocumentSync::refuseLarge(const Snapshot& snapshot, size_t length) {
         session_.notify("textDocument/didClose", {{"textDocument", {{"uri", snapshot.uri}}}});
     }
     sentBuffers_.erase(snapshot.asked.document);
+    host_.showStatus(L"gopls: not used for this file (over 8 MiB)");
     if (tooLarge_.insert(snapshot.uri).second) {
         const std::wstring log = logPathOf(host_);
         HANDLE file = log.empty() ? INVALID_HANDLE_VALUE

@@ -125,6 +125,7 @@ TEST_F(DocumentSyncTest, ADocumentAbove8MiBIsNotSentAndTheLogSaysSo) {
     ASSERT_TRUE(writeFileBytes(large, text));
     const int index = editor.addDocument(large, text);
     editor.activate(index);
+    EXPECT_EQ(editor.statusFields[0], L"gopls: not used for this file (over 8 MiB)");
     editor.type(".");
     editor.runCommand(kGoToDefinition);
     editor.activate(0);
