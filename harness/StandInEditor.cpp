@@ -113,6 +113,8 @@ StandInEditor::StandInEditor() {
     for (HWND window : {mainWindow, mainView, secondView}) {
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
+    directPointers_[0] = {this, mainView};
+    directPointers_[1] = {this, secondView};
     SetWindowLongPtrW(mainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::mainProc));
     SetWindowLongPtrW(mainView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc));
     SetWindowLongPtrW(secondView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc));
@@ -203,33 +205,70 @@ void StandInEditor::closeRequested() {
     DestroyWindow(mainWindow);  // the views with it; WM_DESTROY posts WM_QUIT
 }
 
+StandInEditor::ModelSpan::ModelSpan(StandInEditor& editor) : editor(editor) {
+    if (editor.modelSpanDepth_++ == 0) QueryPerformanceCounter(&editor.modelSpanStarted_);
+}
+
+StandInEditor::ModelSpan::~ModelSpan() {
+    if (--editor.modelSpanDepth_ != 0) return;
+    LARGE_INTEGER ended = {}, frequency = {};
+    QueryPerformanceCounter(&ended);
+    QueryPerformanceFrequency(&frequency);
+    editor.textModelSeconds += static_cast<double>(ended.QuadPart - editor.modelSpanStarted_.QuadPart) /
+                               static_cast<double>(frequency.QuadPart);
+}
+
 void StandInEditor::change(size_t position, size_t removeLength, const std::string& insert) {
     StandInDocument& document = current();
     position = std::min(position, document.text.size());
     removeLength = std::min(removeLength, document.text.size() - position);
     if (removeLength == 0 && insert.empty()) return;
-    LARGE_INTEGER started = {}, ended = {}, frequency = {};
-    QueryPerformanceCounter(&started);
-    if (keepUndo && (undoActionDepth_ == 0 || !undoActionHasStep_)) {
-        document.undoHistory.push_back(document.text);
-        undoActionHasStep_ = undoActionDepth_ > 0;
+    {
+        const ModelSpan span(*this);
+        if (keepUndo && (undoActionDepth_ == 0 || !undoActionHasStep_)) {
+            document.undoHistory.push_back(document.text);
+            undoActionHasStep_ = undoActionDepth_ > 0;
+        }
+        const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
+        const size_t topStart = lineStart(document.text, document.firstVisibleLine);
+        document.text.replace(position, removeLength, insert);  // the tail moves once
+        if (removeLength > 0) deleteIndicatorSpace(document, position, removeLength);
+        if (!insert.empty()) insertIndicatorSpace(document, position, insert.size());
+        document.caret = static_cast<intptr_t>(movedPosition(caret, position, removeLength, insert.size()));
+        document.firstVisibleLine = lineOf(document.text, movedPosition(topStart, position, removeLength, insert.size()));
+        document.modified = true;
     }
-    const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
-    const size_t topStart = lineStart(document.text, document.firstVisibleLine);
-    if (removeLength > 0) {
-        document.text.erase(position, removeLength);
-        deleteIndicatorSpace(document, position, removeLength);
-    }
-    document.text.insert(position, insert);
-    if (!insert.empty()) insertIndicatorSpace(document, position, insert.size());
-    document.caret = static_cast<intptr_t>(movedPosition(caret, position, removeLength, insert.size()));
-    document.firstVisibleLine = lineOf(document.text, movedPosition(topStart, position, removeLength, insert.size()));
-    document.modified = true;
-    QueryPerformanceCounter(&ended);
-    QueryPerformanceFrequency(&frequency);
-    textModelSeconds += static_cast<double>(ended.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
+    // What the notifications reach (the plugin) is not the stand-in's own work.
     if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength);
     if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size());
+}
+
+void StandInEditor::replaceTarget(UINT message, const std::string& replacement) {
+    const std::string& text = current().text;
+    size_t first = 0, last = 0, keepStart = 0, keepEnd = 0;
+    std::string piece;
+    {
+        const ModelSpan span(*this);
+        first = std::min(static_cast<size_t>(std::max<intptr_t>(targetStart_, 0)), text.size());
+        last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(targetEnd_, 0)), text.size()));
+        if (message == SCI_REPLACETARGETMINIMAL) {
+            // The unchanged start and end of the target are kept: only what differs is replaced.
+            const size_t most = std::min(last - first, replacement.size());
+            while (keepStart < most && text[first + keepStart] == replacement[keepStart]) ++keepStart;
+            while (keepEnd < most - keepStart &&
+                   text[last - 1 - keepEnd] == replacement[replacement.size() - 1 - keepEnd]) ++keepEnd;
+            piece = replacement.substr(keepStart, replacement.size() - keepStart - keepEnd);
+        }
+    }
+    if (message == SCI_REPLACETARGETMINIMAL) {
+        change(first + keepStart, last - first - keepStart - keepEnd, piece);
+        targetStart_ = static_cast<intptr_t>(first);
+    } else {
+        // Removed whole, then inserted: the caret inside goes to the target's start.
+        change(first, last - first, std::string());
+        change(first, 0, replacement);
+    }
+    targetEnd_ = static_cast<intptr_t>(first + replacement.size());
 }
 
 void StandInEditor::toUnixLineEnds() {
@@ -507,6 +546,16 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+LRESULT __cdecl StandInEditor::directFunction(LRESULT pointer, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* target = reinterpret_cast<const DirectPointer*>(pointer);
+    StandInEditor* editor = target->editor;
+    const bool outer = editor->directCall_;
+    editor->directCall_ = true;
+    const LRESULT result = editor->onViewMessage(target->view, message, wParam, lParam);
+    editor->directCall_ = outer;
+    return result;
+}
+
 LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
     received[message]++;
     LoggedMessage entry;
@@ -514,6 +563,8 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     entry.wParam = wParam;
     entry.lParam = lParam;
     entry.toView = true;
+    entry.direct = directCall_;
+    directCall_ = false;  // what this message sends on is sent
     entry.target = view;
     LRESULT result = 0;
     onCompletionMessage(message, wParam, lParam, result);
@@ -655,6 +706,12 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         document.caret = std::min(document.caret, static_cast<intptr_t>(document.text.size()));
         document.modified = true;
         break;
+    case SCI_GETDIRECTFUNCTION:
+        result = givesDirectFunction ? reinterpret_cast<LRESULT>(&StandInEditor::directFunction) : 0;
+        break;
+    case SCI_GETDIRECTPOINTER:
+        result = givesDirectFunction ? reinterpret_cast<LRESULT>(&directPointers_[view == mainView ? 0 : 1]) : 0;
+        break;
     case SCI_SETTARGETRANGE:
         targetStart_ = static_cast<intptr_t>(wParam);
         targetEnd_ = lParam;
@@ -667,29 +724,12 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
             break;
         }
         const char* bytes = reinterpret_cast<const char*>(lParam);
-        const std::string replacement = static_cast<intptr_t>(wParam) < 0 ? std::string(bytes)
-                                                                          : std::string(bytes, static_cast<size_t>(wParam));
-        const size_t first = std::min(static_cast<size_t>(std::max<intptr_t>(targetStart_, 0)), text.size());
-        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(targetEnd_, 0)), text.size()));
-        size_t keepStart = 0, keepEnd = 0;
-        if (message == SCI_REPLACETARGETMINIMAL) {
-            // The unchanged start and end of the target are kept: only what differs is replaced.
-            const size_t most = std::min(last - first, replacement.size());
-            while (keepStart < most && text[first + keepStart] == replacement[keepStart]) ++keepStart;
-            while (keepEnd < most - keepStart &&
-                   text[last - 1 - keepEnd] == replacement[replacement.size() - 1 - keepEnd]) ++keepEnd;
-        } else {
-            // Removed whole, then inserted: the caret inside goes to the target's start.
-            change(first, last - first, std::string());
-            change(first, 0, replacement);
-            targetEnd_ = static_cast<intptr_t>(first + replacement.size());
-            result = static_cast<LRESULT>(replacement.size());
-            break;
+        std::string replacement;
+        {
+            const ModelSpan span(*this);
+            replacement = static_cast<intptr_t>(wParam) < 0 ? std::string(bytes) : std::string(bytes, static_cast<size_t>(wParam));
         }
-        change(first + keepStart, last - first - keepStart - keepEnd,
-               replacement.substr(keepStart, replacement.size() - keepStart - keepEnd));
-        targetStart_ = static_cast<intptr_t>(first);
-        targetEnd_ = static_cast<intptr_t>(first + replacement.size());
+        replaceTarget(message, replacement);
         result = static_cast<LRESULT>(replacement.size());
         break;
     }

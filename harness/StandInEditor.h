@@ -103,6 +103,7 @@ struct LoggedMessage {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     bool toView = false;       // sent to a view (SCI_*) rather than the main window
+    bool direct = false;       // to a view through its direct function, not sent
     HWND target = nullptr;
     std::wstring text;         // path of switch/reload
     std::string bytes;         // list text of SCI_AUTOCSHOW, tip of SCI_CALLTIPSHOW
@@ -143,6 +144,9 @@ public:
     // Edits sent to a view that does not show the current document (the stand-in knows no other
     // document there): each one would have changed some other text.
     int misdirectedEdits = 0;
+    // The views answer SCI_GETDIRECTFUNCTION and SCI_GETDIRECTPOINTER as the editing component
+    // does (its message function, called with the view's pointer); false: they answer 0.
+    bool givesDirectFunction = true;
     // WM_CLOSE reached the main window: the editor shut down as it does (NPPN_SHUTDOWN, its main
     // window destroyed, WM_QUIT posted).
     int closeRequests = 0;
@@ -215,8 +219,9 @@ public:
 
     // NPPN_FILEBEFORESAVE sent, one before each document's write.
     int beforeSaveNotifications = 0;
-    // The time spent changing the text model (a string, its undo copies, its line scans), which a
-    // real editor does its own way: benchmarks leave it out of the plugin's cost.
+    // The time spent on the stand-in's own handling of an edit (the replace worked out, the text
+    // model changed: a string, its undo copies, its line scans), which a real editor does its own
+    // way: benchmarks leave it out of the plugin's cost. The notifications it sends are not in it.
     double textModelSeconds = 0;
     // False: the views' action messages are not logged (a benchmark's thousands of edits).
     bool keepLog = true;
@@ -243,8 +248,26 @@ public:
     std::wstring makeTempDirectory(const std::wstring& hint);
 
 private:
+    // Times the stand-in's own edit work into textModelSeconds; nested spans count once.
+    struct ModelSpan {
+        explicit ModelSpan(StandInEditor& editor);
+        ~ModelSpan();
+        StandInEditor& editor;
+    };
+    int modelSpanDepth_ = 0;
+    LARGE_INTEGER modelSpanStarted_ = {};
+    // The replacement of the target that SCI_REPLACETARGET(MINIMAL) asks for.
+    void replaceTarget(UINT message, const std::string& replacement);
     static LRESULT CALLBACK mainProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK viewProc(HWND, UINT, WPARAM, LPARAM);
+    // The views' direct function: the pointer names the editor and the view.
+    struct DirectPointer {
+        StandInEditor* editor = nullptr;
+        HWND view = nullptr;
+    };
+    DirectPointer directPointers_[2];
+    static LRESULT __cdecl directFunction(LRESULT pointer, UINT message, WPARAM wParam, LPARAM lParam);
+    bool directCall_ = false;  // the view message being handled came through the direct function
     LRESULT onHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
     void saveDocument(StandInDocument& document);

@@ -2,6 +2,8 @@
 # The 64-bit Kelto.dll in build-x64/ (preset x64), its tests under wine64.
 #   x64.sh build   configure when needed, then build
 #   x64.sh test    build, make the win64 prefix once, run the whole ctest suite
+#   x64.sh bench   build and run the gopls benchmark, against the windows/amd64 gopls.exe (the
+#                  one the README tells users to install, also for the 32-bit editor)
 # The e2e tests run the windows/amd64 go.exe that tools/build-go-windows.sh makes in
 # build/go/goroot-amd64 (KELTO_GO_DIR) and the windows/amd64 gopls.exe of
 # tools/build-gopls-windows.sh in the same folder.
@@ -51,8 +53,14 @@ case ${1:-test} in
     bash tools/wine-prefix.sh "$build"
     ctest --test-dir "$build" -j"$ctest_jobs" --output-on-failure --repeat until-pass:3
     ;;
+  bench)
+    [ -f "$build/CMakeCache.txt" ] || cmake --preset x64 >/dev/null
+    cmake --build "$build" -j"$jobs" --target bench_gopls
+    link_go
+    bash tools/wine-run.sh "$build" "$build/bench_gopls.exe"
+    ;;
   *)
-    echo "usage: x64.sh build|test" >&2
+    echo "usage: x64.sh build|test|bench" >&2
     exit 2
     ;;
 esac

@@ -1,16 +1,21 @@
 // The editor thread's cost of applying a 1,000-edit rename (a workspace edit of gopls's) in a
-// 50,000-line document through the edit engine, divided by one SCI_GETLENGTH round trip times the
-// number of edits, both measured in this run: target below 3. The engine reads, checks and places
-// the edits and sends them to the stand-in editor's view; the time the stand-in spends changing
-// its own text model (a string with undo copies, which a real editor keeps its own way) is left
-// out; the text gopls has comes with its line starts, as the document sync keeps them. Best of the rounds, subject and reference interleaved; the rename and its reverse alternate.
-//   bench_edits [rounds]     (default 7)
+// 50,000-line document through the edit engine, divided by one SCI_GETLENGTH round trip (a message
+// sent to the view and answered) times the number of edits, both measured in this run: target
+// below 3. The engine reads, checks and places the edits and hands them to the stand-in editor's
+// view; the time the stand-in spends on its own handling of each edit (its text model is a string
+// with undo copies, which a real editor keeps its own way) is left out. The edit arrives as gopls's
+// answer does: its text read by the client's own parser just before, which runs on the reader
+// thread and so is not timed here. The text gopls has comes with its line starts, as the document
+// sync keeps them. Best of the rounds, subject and reference interleaved; the rename and its
+// reverse alternate.
+//   bench_edits [rounds]     (default 9)
 
 #include "BenchClock.h"
 #include "StandInEditor.h"
 
 #include "docsync/ServerCopy.h"
 #include "edits/ViewEdits.h"
+#include "lsp/JsonRpc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,7 +63,7 @@ nlohmann::json renameEdit(const std::string& text, const std::string& from, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     StandInEditor editor;
     const std::string oldText = document("oldName");
     const std::string newText = document("renamedName");
@@ -68,6 +73,9 @@ int main(int argc, char** argv) {
         std::printf("bench_edits: the rename has %zu edits\n", forward["changes"][kUri].size());
         return 1;
     }
+    // gopls's answers, as sent.
+    const std::string answers[2] = {nlohmann::json{{"jsonrpc", "2.0"}, {"id", 7}, {"result", forward}}.dump(),
+                                    nlohmann::json{{"jsonrpc", "2.0"}, {"id", 8}, {"result", backward}}.dump()};
     editor.addDocument(L"C:\\bench\\main.go", oldText, 0);
     editor.setCurrent(0);
     editor.keepLog = false;  // the stand-in's own record of each edit message is not the editor's cost
@@ -86,13 +94,14 @@ int main(int argc, char** argv) {
     double best = 1e9, reference = 1e9;
     for (int round = 0; round < rounds; ++round) {
         double start = secondsNow();
-        for (size_t i = 0; i < edits; ++i) sink = sink + host.sendToCurrentView(SCI_GETLENGTH);
+        for (size_t i = 0; i < edits; ++i) sink = sink + SendMessageW(editor.mainView, SCI_GETLENGTH, 0, 0);
         reference = std::min(reference, secondsNow() - start);
 
         const bool there = round % 2 == 0;
+        const IncomingMessage answer = parseIncoming(answers[there ? 0 : 1]);
         const double modelBefore = editor.textModelSeconds;
         start = secondsNow();
-        const AppliedEdit applied = applyWorkspaceEdit(host, there ? forward : backward, sent);
+        const AppliedEdit applied = applyWorkspaceEdit(host, answer.result, sent);
         const double took = secondsNow() - start - (editor.textModelSeconds - modelBefore);
         ++version;
         if (!applied.applied || editor.current().text != (there ? newText : oldText)) {
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
     }
     const double ratio = best / reference;
     std::printf("bench_edits: %zu-edit rename in a %d-line document: %.2f ms of the editor thread (the stand-in's "
-                "text model left out), %zu SCI_GETLENGTH round trips %.2f ms: ratio %.2f (target < %.1f)\n",
+                "own edit work left out), %zu SCI_GETLENGTH round trips %.2f ms: ratio %.2f (target < %.1f)\n",
                 edits, kLines, best * 1000, edits, reference * 1000, ratio, kTarget);
     return ratio < kTarget ? 0 : 1;
 }

@@ -249,9 +249,11 @@ void CodeEdits::renameSymbol() {
             const AppliedEdit applied = apply(renamed.result);
             if (!applied.applied) return;
             std::wstring text = L"renamed " + utf8ToWide(name) + L" to " + chosen + L": " +
-                                std::to_wstring(applied.places.size()) + (applied.places.size() == 1 ? L" place" : L" places") +
-                                L" in " + std::to_wstring(applied.files) + (applied.files == 1 ? L" file" : L" files");
-            for (const ChangedPlace& place : applied.places) text += L"\n" + placeLine(place.path, place.line, place.column);
+                                std::to_wstring(applied.placeCount()) + (applied.placeCount() == 1 ? L" place" : L" places") +
+                                L" in " + std::to_wstring(applied.files.size()) + (applied.files.size() == 1 ? L" file" : L" files");
+            for (const ChangedFile& file : applied.files) {
+                for (const TextPlace& place : file.places) text += L"\n" + placeLine(file.path, place.line, place.column);
+            }
             showOutput(text);
         });
     });

@@ -11,13 +11,6 @@ bool startsLine(std::string_view text, size_t offset) {
     return text[offset - 1] == '\n';
 }
 
-size_t lineEndFrom(std::string_view text, size_t start) {
-    size_t end = start;
-    while (end < text.size() && text[end] != '\n') ++end;
-    if (end < text.size() && end > start && text[end - 1] == '\r') --end;
-    return end;
-}
-
 }  // namespace
 
 void ServerCopy::reset(std::string text) {
@@ -32,21 +25,25 @@ size_t ServerCopy::lineOf(size_t offset) const {
     return static_cast<size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin()) - 1;
 }
 
+std::string_view ServerCopy::lineText(size_t line) const {
+    const size_t start = lineStarts_[line];
+    // The next line's start is just past this line's LF; the last line ends with the text.
+    size_t end = line + 1 < lineStarts_.size() ? lineStarts_[line + 1] - 1 : text_.size();
+    if (end < text_.size() && end > start && text_[end - 1] == '\r') --end;
+    return std::string_view(text_.data() + start, end - start);
+}
+
 LspPosition ServerCopy::positionOf(size_t offset) const {
     if (offset > text_.size()) offset = text_.size();
     const size_t line = lineOf(offset);
-    const size_t start = lineStarts_[line];
-    const std::string_view rest(text_.data() + start, text_.size() - start);
-    LspPosition position = positionOfOffset(rest.substr(0, lineEndFrom(rest, 0)), offset - start);
+    LspPosition position = positionOfOffset(lineText(line), offset - lineStarts_[line]);
     position.line = line;
     return position;
 }
 
 size_t ServerCopy::offsetOf(const LspPosition& position) const {
     if (position.line >= lineStarts_.size()) return text_.size();
-    const size_t start = lineStarts_[position.line];
-    const std::string_view rest(text_.data() + start, text_.size() - start);
-    return start + byteOffsetOfUnits(rest.substr(0, lineEndFrom(rest, 0)), position.character);
+    return lineStarts_[position.line] + byteOffsetOfUnits(lineText(position.line), position.character);
 }
 
 void ServerCopy::restartLines(size_t from, size_t oldEnd, size_t newEnd) {

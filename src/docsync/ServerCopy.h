@@ -45,6 +45,8 @@ public:
 
 private:
     size_t lineOf(size_t offset) const;
+    // A line's text without its line end.
+    std::string_view lineText(size_t line) const;
     bool isBoundary(size_t offset) const { return offsetOf(positionOf(offset)) == offset; }
     void restartLines(size_t from, size_t oldEnd, size_t newEnd);
 

@@ -1,5 +1,6 @@
 #include "edits/ViewEdits.h"
 
+#include "host/ViewCall.h"
 #include "lsp/Locations.h"
 #include "text/Text.h"
 
@@ -83,7 +84,7 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
         } else {
             // Not sent: the server read the file, and an open document must still hold its text.
             if (!readFileText(target.path, target.file)) return false;
-            server = ServerText{false, 0, false, target.file};
+            server = ServerText{false, 0, false, target.file, nullptr};
         }
         target.text = server.text;
         return true;
@@ -110,22 +111,19 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
     for (const PlannedDocument& document : plan) {
         const Target& target = targets[document.uri];
         // Found before the text changes: a sent text may follow the view's edits.
-        const std::vector<TextPlace> places = placesAfter(target.text, document.replacements, target.offsetOf);
+        std::vector<TextPlace> places = placesAfter(target.text, document.replacements, target.offsetOf);
         if (!showDocument(host, target)) {
             result.problem = EditProblem::kUnavailable;  // an opened file the editor would not show
             continue;
         }
-        host.sendToCurrentView(SCI_BEGINUNDOACTION);
+        const ViewCall view(host.currentView());
+        view(SCI_BEGINUNDOACTION);
         for (auto replacement = document.replacements.rbegin(); replacement != document.replacements.rend(); ++replacement) {
-            host.sendToCurrentView(SCI_SETTARGETRANGE, replacement->start, replacement->end);
-            host.sendToCurrentView(SCI_REPLACETARGETMINIMAL, replacement->text.size(),
-                                   reinterpret_cast<LPARAM>(replacement->text.c_str()));
+            view(SCI_SETTARGETRANGE, replacement->start, static_cast<LPARAM>(replacement->end));
+            view(SCI_REPLACETARGETMINIMAL, replacement->text.size(), reinterpret_cast<LPARAM>(replacement->text.c_str()));
         }
-        host.sendToCurrentView(SCI_ENDUNDOACTION);
-        ++result.files;
-        for (const TextPlace& place : places) {
-            result.places.push_back({target.path, place.line, place.column});
-        }
+        view(SCI_ENDUNDOACTION);
+        result.files.push_back({target.path, std::move(places)});
     }
     if (!current.empty() && host.currentFilePath() != current) host.switchToFile(current);
     result.applied = result.problem == EditProblem::kNone;

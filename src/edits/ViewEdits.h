@@ -26,18 +26,21 @@ struct SentDocument {
 };
 using SentDocuments = std::function<bool(const std::string& uri, SentDocument& document)>;
 
-// One place an edit changed: the file, its line and byte column from 1, in the text after.
-struct ChangedPlace {
+// The places an edit changed in one file: their lines and byte columns from 1, in the text after.
+struct ChangedFile {
     std::wstring path;
-    size_t line = 0;
-    size_t column = 0;
+    std::vector<TextPlace> places;  // by position
 };
 
 struct AppliedEdit {
     bool applied = false;      // every document was changed (an edit of nothing counts)
     EditProblem problem = EditProblem::kNone;
-    std::vector<ChangedPlace> places;  // by file, in the edit's order, then by position
-    size_t files = 0;
+    std::vector<ChangedFile> files;  // in the edit's order
+    size_t placeCount() const {
+        size_t count = 0;
+        for (const ChangedFile& file : files) count += file.places.size();
+        return count;
+    }
 };
 
 AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, const SentDocuments& sent);

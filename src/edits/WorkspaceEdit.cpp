@@ -8,21 +8,25 @@ namespace {
 
 using nlohmann::json;
 
+// An object's member by its name, or null: one walk over the members, which beats a lookup in
+// objects of two or three members, as every edit's are.
+const json* member(const json& object, std::string_view name) {
+    for (const auto& [key, value] : object.get_ref<const json::object_t&>()) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
 bool readTextEdits(const json& list, std::vector<ServerTextEdit>& edits) {
     if (!list.is_array()) return false;
     edits.reserve(list.size());
     for (const json& item : list) {
         if (!item.is_object()) return false;
-        const auto range = item.find("range");
-        const auto text = item.find("newText");
-        if (range == item.end() || !range->is_object() || text == item.end() || !text->is_string()) return false;
-        const auto start = range->find("start");
-        const auto end = range->find("end");
+        const json* range = member(item, "range");
+        const json* text = member(item, "newText");
         ServerTextEdit edit;
-        if (start == range->end() || end == range->end() || !readLspPosition(*start, edit.start) ||
-            !readLspPosition(*end, edit.end))
-            return false;
-        edit.newText = text->get<std::string>();
+        if (range == nullptr || text == nullptr || !text->is_string() || !readLspRange(*range, edit.start, edit.end)) return false;
+        edit.newText = text->get_ref<const std::string&>();
         edits.push_back(std::move(edit));
     }
     return true;
@@ -36,19 +40,19 @@ bool before(const LspPosition& a, const LspPosition& b) {
 
 bool readLspPosition(const json& value, LspPosition& position) {
     if (!value.is_object()) return false;
-    const auto line = value.find("line");
-    const auto character = value.find("character");
-    auto whole = [](const json& number) { return number.is_number_integer() && number.get<int64_t>() >= 0; };
-    if (line == value.end() || character == value.end() || !whole(*line) || !whole(*character)) return false;
+    const json* line = member(value, "line");
+    const json* character = member(value, "character");
+    auto whole = [](const json* number) { return number != nullptr && number->is_number_integer() && number->get<int64_t>() >= 0; };
+    if (!whole(line) || !whole(character)) return false;
     position = {line->get<size_t>(), character->get<size_t>()};
     return true;
 }
 
 bool readLspRange(const json& value, LspPosition& start, LspPosition& end) {
     if (!value.is_object()) return false;
-    const auto from = value.find("start");
-    const auto to = value.find("end");
-    return from != value.end() && to != value.end() && readLspPosition(*from, start) && readLspPosition(*to, end);
+    const json* from = member(value, "start");
+    const json* to = member(value, "end");
+    return from != nullptr && to != nullptr && readLspPosition(*from, start) && readLspPosition(*to, end);
 }
 
 EditProblem readWorkspaceEdit(const json& edit, std::vector<DocumentEdits>& documents) {
@@ -133,9 +137,10 @@ EditProblem placeEdits(std::string_view text, const std::vector<ServerTextEdit>&
     }
     // Insertions at one position keep their order; an insertion comes before a replacement that
     // starts where it is.
-    std::stable_sort(placed.begin(), placed.end(), [](const ByteReplacement& a, const ByteReplacement& b) {
+    const auto byPosition = [](const ByteReplacement& a, const ByteReplacement& b) {
         return a.start < b.start || (a.start == b.start && a.end < b.end);
-    });
+    };
+    if (!std::is_sorted(placed.begin(), placed.end(), byPosition)) std::stable_sort(placed.begin(), placed.end(), byPosition);
     for (size_t i = 1; i < placed.size(); ++i) {
         if (placed[i].start < placed[i - 1].end) {
             placed.clear();

@@ -1,5 +1,6 @@
 #include "host/NppHost.h"
 
+#include "host/ViewCall.h"
 #include "text/LineDiff.h"
 
 #include <shlwapi.h>
@@ -109,9 +110,12 @@ LRESULT NppHost::sendToMainView(UINT message, WPARAM wParam, LPARAM lParam) cons
     return SendMessageW(data_.mainView, message, wParam, lParam);
 }
 
+HWND NppHost::currentView() const {
+    return sendToHost(NPPM_GETCURRENTVIEW) == SUB_VIEW ? data_.secondView : data_.mainView;
+}
+
 LRESULT NppHost::sendToCurrentView(UINT message, WPARAM wParam, LPARAM lParam) const {
-    const HWND view = sendToHost(NPPM_GETCURRENTVIEW) == SUB_VIEW ? data_.secondView : data_.mainView;
-    return SendMessageW(view, message, wParam, lParam);
+    return SendMessageW(currentView(), message, wParam, lParam);
 }
 
 bool NppHost::isGoFile() const {
@@ -271,10 +275,11 @@ bool NppHost::updateCurrentDocument(const std::wstring& path, const std::string&
     // between two changes stays on its text too.
     const std::string viewText = currentViewText();
     const std::vector<ChangedRun> runs = changedRuns(viewText, text);
+    const ViewCall view(currentView());
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        const std::string piece = text.substr(run->newStart, run->newEnd - run->newStart);
-        sendToCurrentView(SCI_SETTARGETRANGE, static_cast<WPARAM>(run->oldStart), static_cast<LPARAM>(run->oldEnd));
-        sendToCurrentView(SCI_REPLACETARGETMINIMAL, static_cast<WPARAM>(piece.size()), reinterpret_cast<LPARAM>(piece.c_str()));
+        view(SCI_SETTARGETRANGE, static_cast<WPARAM>(run->oldStart), static_cast<LPARAM>(run->oldEnd));
+        view(SCI_REPLACETARGETMINIMAL, static_cast<WPARAM>(run->newEnd - run->newStart),
+             reinterpret_cast<LPARAM>(text.data() + run->newStart));
     }
     sendToCurrentView(SCI_ENDUNDOACTION);
     // The text may have been the file's already: an unmodified document would not be written.

@@ -53,6 +53,9 @@ public:
     LRESULT sendToMainView(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     // Only where a document is edited through the view that shows it: the view of the current document.
     LRESULT sendToCurrentView(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // The view of the current document, asked once for a run of messages to it (each
+    // sendToCurrentView asks again).
+    HWND currentView() const;
 
     bool isGoFile() const;
     // The current document's full path; empty when the editor gives none or one that does not fit.

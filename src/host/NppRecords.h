@@ -217,6 +217,12 @@ constexpr UINT SCI_REPLACETARGET = 2194;
 constexpr UINT SCI_SETFIRSTVISIBLELINE = 2613;
 constexpr UINT SCI_SETTARGETRANGE = 2686;
 constexpr UINT SCI_REPLACETARGETMINIMAL = 2779;
+// The editing component's own message function and its pointer for one view: a call of it does
+// what the message sent to that view does, without the trip through the window system. The
+// function takes the component's default calling convention.
+constexpr UINT SCI_GETDIRECTFUNCTION = 2184;
+constexpr UINT SCI_GETDIRECTPOINTER = 2185;
+using EditorDirectFunction = LRESULT(__cdecl*)(LRESULT pointer, UINT message, WPARAM wParam, LPARAM lParam);
 constexpr int SC_EOL_CRLF = 0;
 constexpr int SC_EOL_LF = 2;
 

@@ -56,6 +56,11 @@ size_t byteOffsetOfUnits(std::string_view line, size_t units) {
     size_t offset = 0;
     size_t counted = 0;
     while (offset < line.size() && counted < units) {
+        if (static_cast<unsigned char>(line[offset]) < 0x80) {  // one byte, one unit
+            ++offset;
+            ++counted;
+            continue;
+        }
         size_t these = 1;
         size_t length = utf8SequenceLength(line.substr(offset), these);
         if (length == 0) length = 1;

@@ -249,12 +249,14 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
         bool mark;       // UTF-8 with a byte-order mark
         int view;        // of the rewritten document
         bool current;    // it is the current document (else main.go is)
+        bool direct;     // the views give their direct function (else every edit is sent)
     } const cases[] = {
-        {"current, LF", false, false, 0, true},
-        {"current, CR LF", true, false, 0, true},
-        {"current, UTF-8 with a mark", false, true, 0, true},
-        {"a background tab, CR LF", true, false, 0, false},
-        {"the second view, with a mark", false, true, 1, false},
+        {"current, LF", false, false, 0, true, true},
+        {"current, CR LF", true, false, 0, true, true},
+        {"current, UTF-8 with a mark", false, true, 0, true, true},
+        {"a background tab, CR LF", true, false, 0, false, true},
+        {"the second view, with a mark", false, true, 1, false, true},
+        {"the second view, no direct function", false, false, 1, false, false},
     };
     // go fmt changes a line before the caret and the view, and one after them.
     const std::string formatted = "package main\n\nfunc a() {}\n\nfunc main() {\n\tprintln(1)\n}\n\nfunc b() {}\n";
@@ -267,6 +269,7 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         StandInEditor editor;
+        editor.givesDirectFunction = c.direct;
         ASSERT_TRUE(editor.start());
         const auto lines = [&](const std::string& text) {
             std::string result;
@@ -300,6 +303,11 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
         EXPECT_EQ(document.recordedWriteTime, fileWriteTime(file));
         EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
         EXPECT_EQ(editor.misdirectedEdits, 0) << "edited through the view that shows it";
+        const std::vector<LoggedMessage> replaced = editor.messages(SCI_REPLACETARGETMINIMAL);
+        ASSERT_FALSE(replaced.empty());
+        for (const LoggedMessage& message : replaced) {
+            EXPECT_EQ(message.direct, c.direct) << "through the direct function exactly when the view gives one";
+        }
         EXPECT_EQ(editor.currentIndex(), c.current ? index : mainIndex);
         editor.activateApp();
         StandInEditor::pumpMessages();

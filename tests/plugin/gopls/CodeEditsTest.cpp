@@ -167,6 +167,9 @@ TEST_F(CodeEditsTest, RenameEditsAnOpenAndAnUnopenedFileAndListsThePlaces) {
     EXPECT_TRUE(editor.document(helper).modified) << "left for the user to save";
     EXPECT_EQ(readFileBytes(pathOf(L"helper.go")), kHelper) << "nothing written behind the user's back";
     EXPECT_EQ(editor.currentIndex(), main) << "the document the rename started in is current again";
+    const std::vector<LoggedMessage> replaced = editor.messages(SCI_REPLACETARGETMINIMAL);
+    ASSERT_EQ(replaced.size(), 2u);
+    for (const LoggedMessage& message : replaced) EXPECT_TRUE(message.direct) << "through the view's direct function";
     const std::vector<json> asked = sent("textDocument/rename");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["params"]["newName"], "welcome");
