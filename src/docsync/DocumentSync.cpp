@@ -24,6 +24,10 @@ constexpr int kFollowedEvents = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_B
 constexpr int kNeededEvents = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
 // At most this many sends are kept for diagnostics that arrive late.
 constexpr size_t kKeptSends = 64;
+// Past this many edits in one send (a rename or a formatting of many places) the whole text goes:
+// the server applies range changes to its whole text one after the other, and so would the copy
+// here, where one text costs each side a single pass.
+constexpr size_t kMostRangeChanges = 256;
 
 bool fileExists(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -226,9 +230,10 @@ bool DocumentSync::prepare(Snapshot& snapshot) {
     Document& document = documents_[snapshot.uri];
     const bool opened = document.uri.empty();
     document.uri = snapshot.uri;
-    if (opened || !document.followed || !eventsFollowed() ||
+    if (opened || !document.followed || !eventsFollowed() || document.pending.size() > kMostRangeChanges ||
         lengthAfter(document.copy.size(), document.pending) != static_cast<size_t>(length)) {
-        // The edits cannot be followed: the whole text, compared with what gopls has.
+        // The edits cannot be followed, or are too many to send one by one: the whole text,
+        // compared with what gopls has.
         std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
         host_.sendToMainView(SCI_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
         std::string text(buffer.data(), static_cast<size_t>(length));

@@ -75,6 +75,13 @@ std::string validUtf8(std::string_view bytes) {
     std::string valid;
     valid.reserve(bytes.size());
     while (!bytes.empty()) {
+        size_t ascii = 0;  // a run of one-byte characters is copied as it is
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+        if (ascii > 0) {
+            valid.append(bytes.data(), ascii);
+            bytes.remove_prefix(ascii);
+            continue;
+        }
         size_t units = 1;
         const size_t length = utf8SequenceLength(bytes, units);
         if (length == 0) {

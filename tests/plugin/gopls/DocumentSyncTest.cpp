@@ -109,6 +109,31 @@ TEST_F(DocumentSyncTest, TypedTextGoesAsRangeChangesAndAnUnchangedDocumentIsNotR
     EXPECT_EQ(changes(4), json::array({{{"text", onDisk}}}));
 }
 
+// A change of many places at once (a rename, a formatting) goes as the whole text past 256 edits,
+// which the server takes in one pass instead of applying each change to its text in turn.
+TEST_F(DocumentSyncTest, PastTwoHundredFiftySixEditsInOneSendTheWholeTextGoes) {
+    env.set(L"KELTO_FAKE_LSP_SYNC", L"2");
+    openDocument();
+    size_t sends = 0;
+    for (const size_t edits : {256u, 257u}) {
+        SCOPED_TRACE(edits);
+        for (size_t i = 0; i < edits; ++i) editor.edit(0, 0, "x");  // each one an edit of its own
+        askForDefinition();
+        const json sentChanges = changes(sends++);
+        if (edits <= 256) {
+            ASSERT_EQ(sentChanges.size(), edits);
+            EXPECT_EQ(sentChanges[0], change(0, 0, 0, 0, "x"));
+            EXPECT_EQ(sentChanges[edits - 1], change(0, 0, 0, 0, "x"));
+        } else {
+            EXPECT_EQ(sentChanges, json::array({{{"text", editor.current().text}}}));
+        }
+    }
+    // The copy is the text: the next edit goes as a range again, counted in the new text.
+    editor.edit(editor.current().text.find("func"), 0, "// ");
+    askForDefinition();
+    EXPECT_EQ(changes(sends), json::array({change(2, 0, 2, 0, "// ")}));
+}
+
 TEST_F(DocumentSyncTest, AServerThatTakesWholeTextsGetsTheEditedTextWithoutItBeingRead) {
     env.set(L"KELTO_FAKE_LSP_SYNC", L"1");
     openDocument();
