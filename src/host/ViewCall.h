@@ -10,7 +10,6 @@ class ViewCall {
 public:
     explicit ViewCall(HWND view);
     LRESULT operator()(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-    bool direct() const { return function_ != nullptr; }
 
 private:
     HWND view_;
