@@ -5,6 +5,7 @@
 // another tree holding a namesake package that does not compile. Each test prints the command
 // lines it ran.
 #include "BuiltGoToolchain.h"
+#include "CommandLineRan.h"
 #include "EnvironmentGuard.h"
 #include "StandInEditor.h"
 #include "TestFiles.h"
@@ -44,12 +45,7 @@ protected:
     std::wstring run(int command, const std::wstring& path) {
         const int index = editor.addDocument(path, readFileBytes(path));
         editor.setCurrent(index);
-        editor.clearLog();
-        editor.runCommand(command);
-        const std::wstring text = editor.outputText();
-        const std::wstring first = text.substr(0, text.find(L"\r\n"));
-        std::printf("ran: %s\n", narrow(first).c_str());
-        return first;
+        return runCommandShowingItsLine(editor, command);
     }
 
     EnvironmentGuard env;

@@ -3,6 +3,7 @@
 // go mod tidy adds a requirement from a module cache the test prepares, the open go.mod brought up to date.
 // Each test prints the command lines it ran.
 #include "BuiltGoToolchain.h"
+#include "CommandLineRan.h"
 #include "EnvironmentGuard.h"
 #include "StandInEditor.h"
 #include "TestFiles.h"
@@ -60,12 +61,7 @@ protected:
     std::wstring run(int command, int document, const std::string& at = std::string()) {
         editor.setCurrent(document);
         if (!at.empty()) editor.current().caret = static_cast<intptr_t>(editor.current().text.find(at));
-        editor.clearLog();
-        editor.runCommand(command);
-        const std::wstring text = editor.outputText();
-        const std::wstring first = text.substr(0, text.find(L"\r\n"));
-        std::printf("ran: %s\n", narrow(first).c_str());
-        return first;
+        return runCommandShowingItsLine(editor, command);
     }
 
     EnvironmentGuard env;
