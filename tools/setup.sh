@@ -11,6 +11,8 @@ have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix gcc-mingw-w64
 have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 have cmake || need+=(cmake)
 have make || need+=(make)
+# JSON for the plugin (header-only; CMake looks for it and names this package when it is missing).
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 pkg_installed wine32:i386 || need+=(wine32:i386 wine)
 pkg_installed wine64 || need+=(wine64)
