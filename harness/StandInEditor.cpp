@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <iterator>
@@ -83,6 +84,15 @@ intptr_t lineOf(const std::string& text, size_t position) {
     return static_cast<intptr_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
 }
 
+std::atomic<int> faultsSeen{0};
+
+LONG CALLBACK countAccessViolations(EXCEPTION_POINTERS* info) {
+    if (info != nullptr && info->ExceptionRecord != nullptr && info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
+        ++faultsSeen;
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 uint64_t fileWriteTime(const std::wstring& path) {
@@ -102,6 +112,9 @@ bool setFileWriteTime(const std::wstring& path, uint64_t time) {
 }
 
 StandInEditor::StandInEditor() {
+    static const PVOID watcher = AddVectoredExceptionHandler(1, &countAccessViolations);  // one for the process
+    (void)watcher;
+    faultsAtStart_ = faultsSeen;
     registerClasses();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     mainWindow = CreateWindowExW(0, kMainClass, L"Stand-in editor", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
@@ -120,6 +133,8 @@ StandInEditor::StandInEditor() {
     SetWindowLongPtrW(secondView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc));
     configDirectory = makeTempDirectory(L"config") + L"\\plugins\\Config";
 }
+
+int StandInEditor::accessViolations() const { return faultsSeen - faultsAtStart_; }
 
 StandInEditor::~StandInEditor() {
     if (module_ != nullptr) unload();
@@ -149,7 +164,7 @@ int StandInEditor::addDocument(const std::wstring& path, const std::string& text
     document.eolMode = text.find("\r\n") != std::string::npos ? SC_EOL_CRLF : SC_EOL_LF;
     document.caret = caret < 0 ? static_cast<intptr_t>(text.size()) : caret;
     documents_.push_back(document);
-    current_ = static_cast<int>(documents_.size()) - 1;
+    setCurrent(static_cast<int>(documents_.size()) - 1);
     return current_;
 }
 
@@ -160,13 +175,26 @@ int StandInEditor::addUntitledDocument(const std::wstring& tabName, const std::s
     return index;
 }
 
-void StandInEditor::setCurrent(int index) { current_ = index; }
+void StandInEditor::setCurrent(int index) {
+    current_ = index;
+    if (index >= 0) shown_[documents_[static_cast<size_t>(index)].view == 1 ? 1 : 0] = index;
+}
 
 int StandInEditor::findDocument(const std::wstring& path) const {
     for (size_t i = 0; i < documents_.size(); ++i) {
-        if (documents_[i].path == path) return static_cast<int>(i);
+        if (!documents_[i].closed && documents_[i].path == path) return static_cast<int>(i);
     }
     return -1;
+}
+
+int StandInEditor::viewDocument(HWND view) const {
+    const int shown = shown_[view == secondView ? 1 : 0];
+    return shown >= 0 && !documents_[static_cast<size_t>(shown)].closed ? shown : current_;
+}
+
+void StandInEditor::notifyActivated() {
+    if (module_ == nullptr || beNotified_ == nullptr || current_ < 0) return;
+    notify(NPPN_BUFFERACTIVATED, mainWindow, 0, static_cast<UINT_PTR>(current().bufferId));
 }
 
 void StandInEditor::saveDocument(StandInDocument& document) {
@@ -184,7 +212,7 @@ void StandInEditor::saveDocument(StandInDocument& document) {
 
 const StandInDocument* StandInEditor::findBuffer(LRESULT bufferId) const {
     for (const StandInDocument& document : documents_) {
-        if (document.bufferId == bufferId) return &document;
+        if (!document.closed && document.bufferId == bufferId) return &document;
     }
     return nullptr;
 }
@@ -239,8 +267,8 @@ void StandInEditor::change(size_t position, size_t removeLength, const std::stri
         document.modified = true;
     }
     // What the notifications reach (the plugin) is not the stand-in's own work.
-    if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength);
-    if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size());
+    if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength, nullptr, editedView_);
+    if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size(), nullptr, editedView_);
 }
 
 void StandInEditor::replaceTarget(UINT message, const std::string& replacement) {
@@ -404,10 +432,48 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         result = 0;
         int seen = 0;
         for (const StandInDocument& document : documents_) {
-            if (document.view != static_cast<int>(lParam)) continue;
+            if (document.closed || (document.view != static_cast<int>(lParam) && !document.cloned)) continue;
             if (seen++ == static_cast<int>(wParam)) {
                 if (bufferIdsLimit < 0 || static_cast<int>(wParam) < bufferIdsLimit) result = document.bufferId;
                 break;
+            }
+        }
+        break;
+    }
+    case NPPM_GETCURRENTDOCINDEX: {
+        // The index, among the view's tabs, of the document it shows; -1 when it shows none.
+        result = -1;
+        const int view = lParam == 1 ? 1 : 0;
+        const int shown = shown_[view];
+        if (shown < 0 || documents_[static_cast<size_t>(shown)].closed) break;
+        int position = 0;
+        for (size_t i = 0; i < documents_.size(); ++i) {
+            const StandInDocument& document = documents_[i];
+            if (document.closed || (document.view != view && !document.cloned)) continue;
+            if (static_cast<int>(i) == shown) {
+                result = position;
+                break;
+            }
+            ++position;
+        }
+        break;
+    }
+    case NPPM_GETPOSFROMBUFFERID: {
+        // -1 for a buffer in no view; else the view in bit 30 and the index in that view's tabs,
+        // the view named in lParam looked in first.
+        result = -1;
+        const StandInDocument* wanted = findBuffer(static_cast<LRESULT>(wParam));
+        if (wanted == nullptr) break;
+        for (int pass = 0; pass < 2 && result < 0; ++pass) {
+            const int view = pass == 0 ? (lParam == 1 ? 1 : 0) : (lParam == 1 ? 0 : 1);
+            int position = 0;
+            for (const StandInDocument& document : documents_) {
+                if (document.closed || (document.view != view && !document.cloned)) continue;
+                if (&document == wanted) {
+                    result = (static_cast<LRESULT>(view) << 30) | position;
+                    break;
+                }
+                ++position;
             }
         }
         break;
@@ -440,10 +506,12 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         const int index = findDocument(entry.text);
         if (index >= 0) {
-            current_ = index;
+            setCurrent(index);
             // Coming back to a document, the editor checks its file on disk and asks "Reload?"
-            // when it changed since it was loaded or saved.
+            // when it changed since it was loaded or saved; the plugins hear of it before the
+            // message returns.
             askReloadIfChanged(current());
+            notifyActivated();
         }
         result = index >= 0;
         break;
@@ -454,16 +522,27 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         int index = -1;
         for (size_t i = 0; i < documents_.size(); ++i) {
-            if (!documents_[i].untitled && lstrcmpiW(documents_[i].path.c_str(), entry.text.c_str()) == 0)
+            if (!documents_[i].untitled && !documents_[i].closed && lstrcmpiW(documents_[i].path.c_str(), entry.text.c_str()) == 0)
                 index = static_cast<int>(i);
         }
         const DWORD attributes = GetFileAttributesW(entry.text.c_str());
         if (index >= 0) {
-            current_ = index;
+            setCurrent(index);
             askReloadIfChanged(current());
         } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             index = addDocument(entry.text, readFileBytes(entry.text), 0);
+        } else {
+            // A missing file in a folder that exists: the editor asks "... doesn't exist. Create it?".
+            std::wstring folder = entry.text;
+            const size_t cut = folder.find_last_of(L'\\');
+            folder = cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
+            const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+            if (!folder.empty() && folderAttributes != INVALID_FILE_ATTRIBUTES && (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                createQuestions.push_back(entry.text);
+                if (answerCreate && writeFileBytes(entry.text, std::string())) index = addDocument(entry.text, std::string(), 0);
+            }
         }
+        if (index >= 0) notifyActivated();
         result = index >= 0;
         break;
     }
@@ -471,7 +550,9 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // lParam 0 counts both views, 1 the main view, 2 the second view.
         size_t n = 0;
         for (const StandInDocument& document : documents_) {
-            if (lParam == 0 || document.view == static_cast<int>(lParam) - 1) ++n;
+            if (document.closed) continue;
+            if (lParam == 0) n += document.cloned ? 2 : 1;  // a clone is a tab in each view
+            else if (document.view == static_cast<int>(lParam) - 1 || document.cloned) ++n;
         }
         result = static_cast<LRESULT>(n);
         break;
@@ -494,7 +575,7 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
             document.undoHistory.clear();
             if (document.caret > static_cast<intptr_t>(document.text.size()))
                 document.caret = static_cast<intptr_t>(document.text.size());
-            current_ = index;
+            setCurrent(index);
             askReloadIfChanged(document);
         }
         result = index >= 0;
@@ -569,7 +650,8 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     LRESULT result = 0;
     onCompletionMessage(message, wParam, lParam, result);
     StandInDocument empty;
-    StandInDocument& document = current_ >= 0 ? current() : empty;
+    const int shownIndex = viewDocument(view);
+    StandInDocument& document = shownIndex >= 0 ? documents_[static_cast<size_t>(shownIndex)] : empty;
     const std::string& text = document.text;
     const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), text.size());
     switch (message) {
@@ -719,7 +801,7 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
     case SCI_REPLACETARGET:
     case SCI_REPLACETARGETMINIMAL: {
         if (current_ < 0 || lParam == 0) break;
-        if ((view == mainView) != (document.view == 0)) {
+        if (shownIndex != current_) {
             ++misdirectedEdits;
             break;
         }
@@ -729,7 +811,9 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
             const ModelSpan span(*this);
             replacement = static_cast<intptr_t>(wParam) < 0 ? std::string(bytes) : std::string(bytes, static_cast<size_t>(wParam));
         }
+        editedView_ = view;
         replaceTarget(message, replacement);
+        editedView_ = nullptr;
         result = static_cast<LRESULT>(replacement.size());
         break;
     }
@@ -840,6 +924,96 @@ void StandInEditor::beforeClose(int index) {
     notify(NPPN_FILEBEFORECLOSE, mainWindow, 0, static_cast<UINT_PTR>(document(index).bufferId));
 }
 
+void StandInEditor::cloneToOtherView(int index) {
+    StandInDocument& cloned = document(index);
+    cloned.cloned = true;
+    shown_[cloned.view == 1 ? 0 : 1] = index;
+}
+
+void StandInEditor::activateIn(int index, int view) {
+    document(index).view = view;
+    activate(index);
+}
+
+void StandInEditor::moveToOtherView(int index) {
+    StandInDocument& moved = document(index);
+    const int from = moved.view == 1 ? 1 : 0;
+    if (shown_[from] == index) shown_[from] = -1;
+    moved.view = 1 - from;
+    activate(index);
+}
+
+void StandInEditor::closeIn(int index, int view) {
+    StandInDocument& closing = document(index);
+    const UINT_PTR buffer = static_cast<UINT_PTR>(closing.bufferId);
+    notify(NPPN_FILEBEFORECLOSE, mainWindow, 0, buffer);
+    if (shown_[view] == index) shown_[view] = -1;
+    if (closing.cloned) {
+        // The other view still holds the buffer: it is not closed.
+        closing.cloned = false;
+        closing.view = view == 1 ? 0 : 1;
+        if (current_ == index) setCurrent(index);
+        return;
+    }
+    closing.closed = true;
+    if (current_ == index) {
+        // The editor shows another document of the view, else of the other view, and says so
+        // before NPPN_FILECLOSED.
+        current_ = -1;
+        int next = -1;
+        for (const int wanted : {view, 1 - view}) {
+            for (size_t i = 0; i < documents_.size() && next < 0; ++i) {
+                const StandInDocument& other = documents_[i];
+                if (!other.closed && (other.view == wanted || other.cloned)) next = static_cast<int>(i);
+            }
+            if (next >= 0) break;
+        }
+        if (next >= 0) activate(next);
+    }
+    notify(NPPN_FILECLOSED, mainWindow, 0, buffer);
+}
+
+bool StandInEditor::renameFile(int index, const std::wstring& newPath) {
+    StandInDocument& renamed = document(index);
+    const UINT_PTR buffer = static_cast<UINT_PTR>(renamed.bufferId);
+    notify(NPPN_FILEBEFORERENAME, mainWindow, 0, buffer);
+    if (!MoveFileW(renamed.path.c_str(), newPath.c_str())) {
+        notify(NPPN_FILERENAMECANCEL, mainWindow, 0, buffer);
+        return false;
+    }
+    renamed.path = newPath;
+    notify(NPPN_FILERENAMED, mainWindow, 0, buffer);
+    return true;
+}
+
+int StandInEditor::replaceAll(int index, const std::string& find, const std::string& replacement) {
+    StandInDocument& replaced = document(index);
+    if (find.empty()) return 0;
+    int count = 0;
+    // The view's mask is 0 meanwhile: the component reports none of these changes.
+    const int mask = modEventMask;
+    modEventMask = 0;
+    if (keepUndo) replaced.undoHistory.push_back(replaced.text);
+    for (size_t at = replaced.text.find(find); at != std::string::npos; at = replaced.text.find(find, at + replacement.size())) {
+        replaced.text.erase(at, find.size());
+        deleteIndicatorSpace(replaced, at, find.size());
+        replaced.text.insert(at, replacement);
+        insertIndicatorSpace(replaced, at, replacement.size());
+        if (replaced.caret > static_cast<intptr_t>(at)) {
+            replaced.caret = static_cast<intptr_t>(movedPosition(static_cast<size_t>(replaced.caret), at, find.size(), replacement.size()));
+        }
+        ++count;
+    }
+    modEventMask = mask;
+    if (count == 0) return 0;
+    replaced.modified = true;
+    if (module_ != nullptr && beNotified_ != nullptr) {
+        // hwndFrom carries the buffer id; idFrom is 0.
+        notify(NPPN_GLOBALMODIFIED, reinterpret_cast<HWND>(static_cast<intptr_t>(replaced.bufferId)), 0, 0);
+    }
+    return count;
+}
+
 void StandInEditor::type(const std::string& bytes) {
     for (char byte : bytes) {
         const bool listWasOpen = autocompletion.active;
@@ -890,14 +1064,15 @@ std::vector<IndicatorRun> StandInEditor::indicatorRuns(int index, int indicator)
     return runs;
 }
 
-void StandInEditor::notifyModified(int type, size_t position, size_t length, const char* text) {
+void StandInEditor::notifyModified(int type, size_t position, size_t length, const char* text, HWND from) {
     if ((type & modEventMask) == 0) return;  // as the component: kinds outside the mask are not sent
     if (beNotified_ == nullptr) return;      // no plugin loaded: nobody to tell
     struct {
         SCNotification notification;
         char rest[256];
     } record = {};
-    record.notification.nmhdr.hwndFrom = mainView;
+    // From the view that was edited: the one that shows the current document, unless named.
+    record.notification.nmhdr.hwndFrom = from != nullptr ? from : viewWindow(current_ >= 0 ? current().view : 0);
     record.notification.nmhdr.code = SCN_MODIFIED;
     record.notification.position = static_cast<intptr_t>(position);
     record.notification.modificationType = type;

@@ -18,7 +18,9 @@ struct StandInDocument {
     bool untitled = false;  // never saved: no extension, not on disk
     bool modified = false;  // saving writes the text to path
     bool saveFails = false; // a save leaves the file as it was and the document modified
-    int view = 0;           // 0 the main view, 1 the second view
+    int view = 0;           // 0 the main view, 1 the second view: where it is (or was last) current
+    bool cloned = false;    // also shown in the other view (View > Clone): one buffer, one text
+    bool closed = false;    // closed in every view: the editor no longer knows it
     LRESULT bufferId = 0;   // the editor's id of the document, never 0
     LRESULT encoding = 4;   // NPPM_GETBUFFERENCODING: 4 UTF-8 without a mark, 1 with one, 3 UTF-16 LE ...
     std::string diskBytes;  // the file as the editor last loaded or saved it
@@ -117,6 +119,11 @@ public:
     StandInEditor(const StandInEditor&) = delete;
     StandInEditor& operator=(const StandInEditor&) = delete;
 
+    // Access violations raised in this process since the editor was made, caught or not: a fault
+    // inside a window procedure or callback may be swallowed on its way out (as the system does
+    // for callbacks of 32-bit programs), and the program would go on as if nothing happened.
+    int accessViolations() const;
+
     // The model.
     int addDocument(const std::wstring& path, const std::string& text, intptr_t caret = -1, int view = 0);
     int addUntitledDocument(const std::wstring& tabName, const std::string& text = std::string());
@@ -175,6 +182,26 @@ public:
     void activate(int index);
     // The editor is about to close the document (NPPN_FILEBEFORECLOSE); the model keeps it.
     void beforeClose(int index);
+    // The document is shown in the other view too (View > Clone); it stays current where it is.
+    void cloneToOtherView(int index);
+    // Makes the document current in a view that shows it and tells the plugin, as a click into
+    // that view does.
+    void activateIn(int index, int view);
+    // View > Move to Other View: the document leaves its view for the other and is activated there.
+    void moveToOtherView(int index);
+    // One view closes the document, as the editor does: NPPN_FILEBEFORECLOSE always; a clone stays
+    // open in the other view, else the document is gone and NPPN_FILECLOSED follows.
+    void closeIn(int index, int view);
+    // File > Rename: NPPN_FILEBEFORERENAME, the file moved, NPPN_FILERENAMED; the buffer keeps its id.
+    bool renameFile(int index, const std::wstring& newPath);
+    // Replace All as the editor does it: the view's modification events are off while it
+    // replaces (no SCN_MODIFIED), one undo step, then NPPN_GLOBALMODIFIED with the buffer id.
+    // Answers the number of replacements.
+    int replaceAll(int index, const std::string& find, const std::string& replacement);
+    // NPPM_DOOPEN of a file that does not exist (in a folder that does) asks "Create it?": the
+    // files it asked about, and the answer it gets (Yes creates an empty file and opens it).
+    std::vector<std::wstring> createQuestions;
+    bool answerCreate = false;
     // Types text at the caret: each byte joins the document and its SCN_CHARADDED is sent.
     void type(const std::string& bytes);
     // Runs the message loop until done() holds or timeoutMs passed, waiting for messages in
@@ -254,6 +281,7 @@ private:
         ~ModelSpan();
         StandInEditor& editor;
     };
+    int faultsAtStart_ = 0;
     int modelSpanDepth_ = 0;
     LARGE_INTEGER modelSpanStarted_ = {};
     // The replacement of the target that SCI_REPLACETARGET(MINIMAL) asks for.
@@ -284,7 +312,13 @@ private:
     int undoActionDepth_ = 0;
     bool undoActionHasStep_ = false;
     int findDocument(const std::wstring& path) const;
-    void notifyModified(int type, size_t position, size_t length, const char* text = nullptr);
+    // The document a view shows (the current one when the view has shown none yet).
+    int viewDocument(HWND view) const;
+    HWND viewWindow(int view) const { return view == 1 ? secondView : mainView; }
+    // Tells the plugin that the current document was activated (switch, open).
+    void notifyActivated();
+    // SCN_MODIFIED from the view that was edited (null: the view of the current document).
+    void notifyModified(int type, size_t position, size_t length, const char* text = nullptr, HWND from = nullptr);
     static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     // The list and tip model: follows its messages, and answers its queries in result.
@@ -296,6 +330,8 @@ private:
 
     std::vector<StandInDocument> documents_;
     int current_ = -1;
+    int shown_[2] = {-1, -1};  // the document each view shows
+    HWND editedView_ = nullptr;  // the view whose replace is being made
     HMODULE module_ = nullptr;
     HWND docked_ = nullptr;
     LRESULT lengthAsked_ = 0;  // the buffer whose name length was asked last

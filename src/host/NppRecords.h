@@ -233,3 +233,13 @@ constexpr UINT SCI_GETSELECTIONEND = 2145;
 constexpr UINT SCI_POINTXFROMPOSITION = 2164;
 constexpr UINT SCI_POINTYFROMPOSITION = 2165;
 constexpr UINT SCI_TEXTHEIGHT = 2279;
+
+// Documents in two views, renamed files and Replace All: when a buffer is really gone, and what
+// changed without SCN_MODIFIED.
+constexpr UINT NPPN_FILECLOSED = 1005;          // idFrom: the buffer, now in no view
+constexpr UINT NPPN_FILEBEFORERENAME = 1021;    // idFrom: the buffer
+constexpr UINT NPPN_FILERENAMECANCEL = 1022;    // idFrom: the buffer
+constexpr UINT NPPN_FILERENAMED = 1023;         // idFrom: the buffer, which keeps its id under its new name
+constexpr UINT NPPN_GLOBALMODIFIED = 1030;      // hwndFrom: the buffer id whose text Replace All changed
+constexpr UINT NPPM_GETPOSFROMBUFFERID = 2081;  // -1: in no view; else view << 30 | index
+constexpr UINT NPPM_GETCURRENTDOCINDEX = 2047;  // lParam: the view; the index of the document it shows, -1: none
