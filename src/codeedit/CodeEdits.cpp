@@ -66,7 +66,7 @@ void CodeEdits::drop() {
 
 bool CodeEdits::ask(Asked& asked) {
     DocumentSync::Snapshot snapshot;
-    if (!sync_.sendCurrent(snapshot)) return false;
+    if (!sync_.sendCurrent(snapshot) || sync_.copyOf(snapshot.asked.document) == nullptr) return false;
     asked.at = snapshot.asked;
     asked.version = snapshot.version;
     asked.uri = snapshot.uri;
@@ -125,6 +125,10 @@ void CodeEdits::requestFormatting(const Asked& asked, std::function<void()> when
     imports_ = Pending();
     LanguageSession& session = sync_.session();
     const json document = {{"uri", asked.uri}};
+    // The whole text's range, read before anything is sent: a send may find gopls lost.
+    const ServerCopy* copy = sync_.copyOf(asked.at.document);
+    if (copy == nullptr) return;
+    const LspPosition end = LineTable(copy->text()).positionOf(copy->size());
     auto done = [this, whenBoth](Pending& pending, const IncomingMessage& answer) {
         pending.id = 0;
         pending.answered = true;
@@ -134,8 +138,6 @@ void CodeEdits::requestFormatting(const Asked& asked, std::function<void()> when
     formatting_.id = session.request("textDocument/formatting",
                                      {{"textDocument", document}, {"options", {{"tabSize", 4}, {"insertSpaces", false}}}},
                                      [this, done](const IncomingMessage& answer) { done(formatting_, answer); });
-    const LineTable lines(sync_.copyOf(asked.at.document)->text());
-    const LspPosition end = lines.positionOf(sync_.copyOf(asked.at.document)->size());
     imports_.id = session.request("textDocument/codeAction",
                                   {{"textDocument", document},
                                    {"range", {{"start", positionJson({0, 0})}, {"end", positionJson(end)}}},
@@ -227,13 +229,16 @@ void CodeEdits::renameSymbol() {
     Asked asked;
     if (!ask(asked)) return;
     cancel(renameId_);
-    const LspPosition at = sync_.copyOf(asked.at.document)->positionOf(static_cast<size_t>(asked.at.caret));
+    const ServerCopy* copy = sync_.copyOf(asked.at.document);
+    if (copy == nullptr) return;
+    const LspPosition at = copy->positionOf(static_cast<size_t>(asked.at.caret));
     const json where = {{"textDocument", {{"uri", asked.uri}}}, {"position", positionJson(at)}};
     renameId_ = sync_.session().request("textDocument/prepareRename", where, [this, asked, at, where](const IncomingMessage& answer) {
         renameId_ = 0;
         if (answer.failed || !stillFits(asked, true)) return;
+        const ServerCopy* asAsked = sync_.copyOf(asked.at.document);
         std::string name;
-        if (!renameName(answer.result, sync_.copyOf(asked.at.document)->text(), at, name)) return;
+        if (asAsked == nullptr || !renameName(answer.result, asAsked->text(), at, name)) return;
         std::wstring chosen;
         if (!askNewName(host_.data().mainWindow, utf8ToWide(name), chosen)) return;
         if (!stillFits(asked, true)) return;
@@ -263,7 +268,9 @@ void CodeEdits::findReferences() {
     Asked asked;
     if (!ask(asked)) return;
     cancel(referencesId_);
-    const ServerCopy& copy = *sync_.copyOf(asked.at.document);
+    const ServerCopy* known = sync_.copyOf(asked.at.document);
+    if (known == nullptr) return;
+    const ServerCopy& copy = *known;
     const LspPosition at = copy.positionOf(static_cast<size_t>(asked.at.caret));
     std::string name;
     renameName({{"defaultBehavior", true}}, copy.text(), at, name);
@@ -295,7 +302,9 @@ void CodeEdits::quickFix() {
     Asked asked;
     if (!ask(asked)) return;
     cancel(actionsId_);
-    const ServerCopy& copy = *sync_.copyOf(asked.at.document);
+    const ServerCopy* known = sync_.copyOf(asked.at.document);
+    if (known == nullptr) return;
+    const ServerCopy& copy = *known;
     const intptr_t selectionStart = host_.sendToMainView(SCI_GETSELECTIONSTART);
     const intptr_t selectionEnd = host_.sendToMainView(SCI_GETSELECTIONEND);
     const LspPosition start = copy.positionOf(static_cast<size_t>(std::max<intptr_t>(0, std::min(selectionStart, selectionEnd))));

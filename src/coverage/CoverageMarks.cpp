@@ -131,7 +131,7 @@ void CoverageMarks::onNotification(const SCNotification& notification) {
     case NPPN_BUFFERACTIVATED:
         refreshCurrent();
         return;
-    case NPPN_FILEBEFORECLOSE:
+    case NPPN_FILECLOSED:  // in no view any more (a clone closing leaves the other view's marks)
         documents_.erase(static_cast<intptr_t>(notification.nmhdr.idFrom));
         return;
     case SCN_MODIFIED: {

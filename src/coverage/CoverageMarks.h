@@ -39,7 +39,7 @@ public:
     // "clear coverage": every document's marks go (a document not current when it is next).
     void clear();
     // NPPN_BUFFERACTIVATED draws or clears what waits; SCN_MODIFIED (text put in or taken out)
-    // clears the edited document's marks; NPPN_FILEBEFORECLOSE forgets them.
+    // clears the edited document's marks; NPPN_FILECLOSED forgets them.
     void onNotification(const SCNotification& notification);
 
     int notRunIndicator() const { return notRunIndicator_; }

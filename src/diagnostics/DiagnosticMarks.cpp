@@ -139,6 +139,11 @@ void DiagnosticMarks::drawCurrentIfNeeded() {
     if (store_.needsDrawing(buffer)) draw(buffer);
 }
 
+void DiagnosticMarks::documentClosed(intptr_t buffer) {
+    store_.serverClosed(buffer);
+    if (buffer == currentBuffer()) drawCurrentIfNeeded();
+}
+
 void DiagnosticMarks::serverStopped() {
     if (sendTimer_ != 0) {
         KillTimer(nullptr, sendTimer_);
@@ -159,19 +164,12 @@ void DiagnosticMarks::onNotification(const SCNotification& notification) {
         if (!atLineEnd_) clearAnnotations(currentBuffer());
         drawCurrentIfNeeded();
         return;
-    case NPPN_FILEBEFORECLOSE: {
-        // A current document is still shown now: its marks are cleared before the editor shows the
-        // next one (a background document's go with it; clearing then would clear another's).
-        const intptr_t closing = static_cast<intptr_t>(notification.nmhdr.idFrom);
-        if (closing == currentBuffer()) {
-            if (indicatorsSetUp_ && store_.knows(closing)) {
-                const LRESULT length = host_.sendToMainView(SCI_GETLENGTH);
-                if (length > 0) clearShown(length);
-            }
-            clearAnnotations(closing);
-        }
-        store_.forget(closing);
-        annotated_.erase(closing);
+    case NPPN_FILECLOSED: {
+        // In no view any more: its marks went with its text. (A clone closing in one view sends
+        // only NPPN_FILEBEFORECLOSE, and the other view still shows the marks.)
+        const intptr_t closed = static_cast<intptr_t>(notification.nmhdr.idFrom);
+        store_.forget(closed);
+        annotated_.erase(closed);
         return;
     }
     case SCN_MODIFIED: {

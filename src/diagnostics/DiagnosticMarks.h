@@ -35,12 +35,15 @@ public:
     // textDocument/publishDiagnostics: for a document open in the editor (sent to gopls and not
     // closed since); anything else is ignored.
     void onPublished(const nlohmann::json& params);
-    // NPPN_BUFFERACTIVATED: marks that arrived meanwhile are drawn; NPPN_FILEBEFORECLOSE: the
-    // document's marks are forgotten, and cleared when it is current; SCN_MODIFIED in the main
+    // NPPN_BUFFERACTIVATED: marks that arrived meanwhile are drawn; NPPN_FILECLOSED (the buffer
+    // is in no view any more): the document's marks are forgotten; SCN_MODIFIED in the main
     // view: the marks move, and the text is sent when typing pauses.
     void onNotification(const SCNotification& notification);
     // gopls stopped: every document's marks are cleared (the current one now).
     void serverStopped();
+    // gopls no longer has this document: its marks and texts at line ends are cleared (now when it
+    // is current, else when it is next shown).
+    void documentClosed(intptr_t buffer);
     // The messages at a byte position of the current document (touchingEnd: a caret right after a
     // range counts), empty when none.
     std::string tipAt(intptr_t position, bool touchingEnd) const;

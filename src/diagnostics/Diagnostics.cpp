@@ -181,12 +181,19 @@ void DiagnosticStore::forget(Document document) { documents_.erase(document); }
 
 void DiagnosticStore::serverStopped() {
     for (auto it = documents_.begin(); it != documents_.end();) {
-        if (it->second.drawn.empty()) {
-            it = documents_.erase(it);  // nothing on screen
-            continue;
-        }
-        it->second.pending.clear();  // drawing nothing clears what is shown
-        it->second.drawPending = true;
+        const Document document = it->first;
         ++it;
+        serverClosed(document);
     }
+}
+
+void DiagnosticStore::serverClosed(Document document) {
+    const auto found = documents_.find(document);
+    if (found == documents_.end()) return;
+    if (found->second.drawn.empty()) {
+        documents_.erase(found);  // nothing on screen
+        return;
+    }
+    found->second.pending.clear();  // drawing nothing clears what is shown
+    found->second.drawPending = true;
 }

@@ -83,6 +83,9 @@ public:
     void forget(Document document);
     // The server stopped: every document showing marks is to be cleared when it is next drawn.
     void serverStopped();
+    // The server no longer has this document (closed in it, too large to send): its marks are to
+    // be cleared when it is next drawn.
+    void serverClosed(Document document);
     bool knows(Document document) const { return documents_.count(document) != 0; }
 
 private:

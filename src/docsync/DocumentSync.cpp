@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -91,12 +92,13 @@ DocumentSync::DocumentSync(const NppHost& host, std::function<std::wstring()> lo
         if (onServerNotification) onServerNotification(message);
     };
     session_.onStopped = [this] {
+        ++stops_;
         documents_.clear();
         sentBuffers_.clear();
         if (onServerStopped) onServerStopped();
     };
     // Made when the editor is ready: a Go document already current starts gopls now.
-    mainBuffer_ = host_.mainViewBuffer();
+    noteActivation();
     Snapshot snapshot;
     sendCurrent(snapshot);
 }
@@ -118,8 +120,8 @@ bool DocumentSync::answersMayAct() const {
     return IsWindowEnabled(host_.data().mainWindow) != FALSE;
 }
 
-bool DocumentSync::eventsFollowed() const {
-    return (host_.sendToMainView(SCI_GETMODEVENTMASK) & kNeededEvents) == kNeededEvents;
+bool DocumentSync::eventsFollowed(HWND view) const {
+    return (SendMessageW(view, SCI_GETMODEVENTMASK, 0, 0) & kNeededEvents) == kNeededEvents;
 }
 
 bool DocumentSync::unchangedSince(intptr_t buffer, int version) const {
@@ -199,7 +201,8 @@ bool DocumentSync::prepare(Snapshot& snapshot) {
     // Only the main view's document: its text and caret are what the main view holds.
     snapshot.asked.document = host_.mainViewBuffer();
     if (snapshot.asked.document == 0) return false;
-    mainBuffer_ = snapshot.asked.document;
+    const intptr_t buffer = snapshot.asked.document;
+    mainBuffer_ = shownBuffers_[0] = buffer;
     snapshot.asked.caret = host_.sendToMainView(SCI_GETCURRENTPOS);
     snapshot.path = host_.currentFilePath();
     if (snapshot.asked.caret < 0 || snapshot.path.empty()) return false;
@@ -216,36 +219,96 @@ bool DocumentSync::prepare(Snapshot& snapshot) {
     }
     if (!session_.running()) session_.setLogPath(logPathOf(host_));
     if (!session_.ensureStarted(serverPath_, root, defaults)) return false;
+    // Every send below may find gopls lost, which forgets every document: no reference into
+    // them is held across a send, and a loss makes the request fail.
+    const unsigned stops = stops_;
     session_.addRoot(root);
+    if (stoppedSince(stops)) return false;
     snapshot.uri = fileUri(snapshot.path);
     // A buffer saved under another name (Save As, a rename) is closed under its old one first, so
     // gopls keeps no copy of a file that is gone.
-    std::string& sentAs = sentBuffers_[snapshot.asked.document];
-    if (!sentAs.empty() && sentAs != snapshot.uri && documents_.erase(sentAs) != 0) {
-        session_.notify("textDocument/didClose", {{"textDocument", {{"uri", sentAs}}}});
-    }
-    sentAs = snapshot.uri;
+    const auto sentAs = sentBuffers_.find(buffer);
+    if (sentAs != sentBuffers_.end() && sentAs->second != snapshot.uri) closeBuffer(buffer);
+    if (stoppedSince(stops)) return false;
 
     if (refuseLarge(snapshot, static_cast<size_t>(length))) return false;
+    sentBuffers_[buffer] = snapshot.uri;
     Document& document = documents_[snapshot.uri];
     const bool opened = document.uri.empty();
     document.uri = snapshot.uri;
-    if (opened || !document.followed || !eventsFollowed() || document.pending.size() > kMostRangeChanges ||
+    if (opened || !document.followed || !eventsFollowed(host_.data().mainView) || document.pending.size() > kMostRangeChanges ||
         lengthAfter(document.copy.size(), document.pending) != static_cast<size_t>(length)) {
         // The edits cannot be followed, or are too many to send one by one: the whole text,
         // compared with what gopls has.
-        std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-        host_.sendToMainView(SCI_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
-        std::string text(buffer.data(), static_cast<size_t>(length));
+        std::string text = viewText(host_.data().mainView);
         document.pending.clear();
         document.followed = true;
         if (opened || text != document.copy.text()) sendWhole(document, std::move(text));
     } else if (!document.pending.empty()) {
         sendPending(document);
     }
-    snapshot.version = document.version;
-    snapshot.copy = &document.copy;
+    if (stoppedSince(stops) || !sendOtherDocuments(buffer)) return false;
+    const Document* sent = documentOf(buffer);
+    if (sent == nullptr) return false;
+    snapshot.version = sent->version;
+    snapshot.copy = &sent->copy;
     return true;
+}
+
+std::string DocumentSync::viewText(HWND view) const {
+    const LRESULT length = SendMessageW(view, SCI_GETLENGTH, 0, 0);
+    if (length <= 0) return std::string();
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = SendMessageW(view, SCI_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    return std::string(buffer.data(), static_cast<size_t>(std::clamp<LRESULT>(copied, 0, length)));
+}
+
+bool DocumentSync::sendOtherDocuments(intptr_t except) {
+    // What gopls is asked may name any open document (a rename, references): each one's edits
+    // are sent first. Those edited where they could not be followed (in both views at once, by
+    // Replace All) are sent whole from the view that shows them; one that no view shows stays
+    // as it is until it is shown, and its changes refuse any edit of it meanwhile.
+    const unsigned stops = stops_;
+    std::vector<intptr_t> buffers;
+    for (const auto& sent : sentBuffers_) {
+        if (sent.first != except) buffers.push_back(sent.first);
+    }
+    for (const intptr_t buffer : buffers) {
+        const auto sent = sentBuffers_.find(buffer);
+        if (sent == sentBuffers_.end()) continue;
+        const auto found = documents_.find(sent->second);
+        if (found == documents_.end()) continue;
+        Document& document = found->second;
+        const int view = shownBuffers_[1] == buffer ? 1 : shownBuffers_[0] == buffer ? 0 : -1;
+        const HWND window = view == 1 ? host_.data().secondView : host_.data().mainView;
+        if (document.followed && !document.pending.empty() && document.pending.size() <= kMostRangeChanges &&
+            (view < 0 || eventsFollowed(window))) {
+            sendPending(document);
+        } else if ((!document.followed || !document.pending.empty()) && view >= 0) {
+            std::string text = viewText(window);
+            if (text.size() > kMaxSentDocumentBytes) {
+                closeBuffer(buffer);
+            } else {
+                document.pending.clear();
+                document.followed = true;
+                if (text != document.copy.text()) sendWhole(document, std::move(text));
+            }
+        } else {
+            continue;
+        }
+        if (stoppedSince(stops)) return false;
+    }
+    return true;
+}
+
+void DocumentSync::closeBuffer(intptr_t buffer) {
+    const auto sent = sentBuffers_.find(buffer);
+    if (sent == sentBuffers_.end()) return;
+    const std::string uri = sent->second;
+    sentBuffers_.erase(sent);
+    const bool open = documents_.erase(uri) != 0;
+    if (onDocumentClosed) onDocumentClosed(buffer);
+    if (open) session_.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
 }
 
 bool DocumentSync::refuseLarge(const Snapshot& snapshot, size_t length) {
@@ -253,11 +316,8 @@ bool DocumentSync::refuseLarge(const Snapshot& snapshot, size_t length) {
         tooLarge_.erase(snapshot.uri);
         return false;
     }
-    // Closed in gopls if it was open (it grew), and said once in the log.
-    if (documents_.erase(snapshot.uri) != 0) {
-        session_.notify("textDocument/didClose", {{"textDocument", {{"uri", snapshot.uri}}}});
-    }
-    sentBuffers_.erase(snapshot.asked.document);
+    // Closed in gopls if it was open (it grew), its marks cleared, and said once in the log.
+    closeBuffer(snapshot.asked.document);
     host_.showStatus(L"gopls: not used for this file (over 8 MiB)");
     if (tooLarge_.insert(snapshot.uri).second) {
         const std::wstring log = logPathOf(host_);
@@ -358,52 +418,100 @@ void DocumentSync::recordDeletion(Document& document, intptr_t position, intptr_
     addPendingEdit(document.pending, static_cast<size_t>(position), static_cast<size_t>(length), std::string_view());
 }
 
+void DocumentSync::noteActivation() {
+    // Both views are asked: a document moved to the other view leaves the first showing another.
+    for (const LPARAM view : {MAIN_VIEW, SUB_VIEW}) {
+        const LRESULT index = host_.sendToHost(NPPM_GETCURRENTDOCINDEX, 0, view);
+        shownBuffers_[view] = index < 0 ? 0 : host_.sendToHost(NPPM_GETBUFFERIDFROMPOS, static_cast<WPARAM>(index), view);
+    }
+    mainBuffer_ = shownBuffers_[0];
+}
+
+DocumentSync::Document* DocumentSync::editedDocument(HWND view) {
+    const int index = view == host_.data().mainView ? 0 : view == host_.data().secondView ? 1 : -1;
+    if (index < 0) return nullptr;
+    const intptr_t buffer = shownBuffers_[index];
+    if (buffer == 0) {
+        for (auto& document : documents_) document.second.followed = false;  // which one is not known
+        return nullptr;
+    }
+    const auto sent = sentBuffers_.find(buffer);
+    if (sent == sentBuffers_.end()) return nullptr;
+    const auto found = documents_.find(sent->second);
+    return found == documents_.end() ? nullptr : &found->second;
+}
+
 void DocumentSync::onNotification(const SCNotification& notification) {
     switch (notification.nmhdr.code) {
     case NPPN_READY:
     case NPPN_BUFFERACTIVATED: {
-        mainBuffer_ = host_.mainViewBuffer();
+        noteActivation();
         // What happened to a document while it was not current (a reload from disk) is not
         // followed: its whole text is compared.
-        const auto sent = sentBuffers_.find(mainBuffer_);
+        const intptr_t current = host_.sendToHost(NPPM_GETCURRENTBUFFERID);
+        const auto sent = sentBuffers_.find(current);
         if (sent != sentBuffers_.end()) documents_[sent->second].followed = false;
         Snapshot snapshot;
         sendCurrent(snapshot);  // started and sent; nothing is asked yet
         return;
     }
-    case NPPN_FILEBEFORECLOSE: {
-        const auto sent = sentBuffers_.find(static_cast<intptr_t>(notification.nmhdr.idFrom));
-        if (sent == sentBuffers_.end()) return;
-        if (documents_.erase(sent->second) != 0) {
-            session_.notify("textDocument/didClose", {{"textDocument", {{"uri", sent->second}}}});
+    case NPPN_FILECLOSED: {
+        // Gone from both views (a clone closing in one view sends only NPPN_FILEBEFORECLOSE).
+        const intptr_t closed = static_cast<intptr_t>(notification.nmhdr.idFrom);
+        for (intptr_t& shown : shownBuffers_) {
+            if (shown == closed) shown = 0;
         }
-        sentBuffers_.erase(sent);
+        mainBuffer_ = shownBuffers_[0];
+        closeBuffer(closed);
+        return;
+    }
+    case NPPN_FILERENAMED: {
+        // The buffer keeps its id under its new name: closed under the old one, whose file is
+        // gone from the disk too, and sent under the new one when it is still a Go file.
+        const intptr_t buffer = static_cast<intptr_t>(notification.nmhdr.idFrom);
+        const auto sent = sentBuffers_.find(buffer);
+        if (sent != sentBuffers_.end()) {
+            const std::string uri = sent->second;
+            const unsigned stops = stops_;
+            closeBuffer(buffer);
+            if (stoppedSince(stops)) return;
+            session_.notify("workspace/didChangeWatchedFiles", {{"changes", json::array({{{"uri", uri}, {"type", 3}}})}});
+        }
+        Snapshot snapshot;
+        sendCurrent(snapshot);
+        return;
+    }
+    case NPPN_GLOBALMODIFIED: {
+        // Replace All changed the text with the view's modification events off.
+        const intptr_t buffer = reinterpret_cast<intptr_t>(notification.nmhdr.hwndFrom);
+        const auto sent = sentBuffers_.find(buffer);
+        if (sent == sentBuffers_.end()) return;
+        const auto found = documents_.find(sent->second);
+        if (found != documents_.end()) found->second.followed = false;
+        if (buffer == host_.mainViewBuffer()) {
+            Snapshot snapshot;
+            sendCurrent(snapshot);
+        }
         return;
     }
     case SCN_MODIFIED: {
-        if (notification.nmhdr.hwndFrom != host_.data().mainView ||
-            (notification.modificationType & kFollowedEvents) == 0) {
+        if ((notification.modificationType & kFollowedEvents) == 0) return;
+        Document* document = editedDocument(notification.nmhdr.hwndFrom);
+        if (document == nullptr) return;
+        if (shownBuffers_[0] == shownBuffers_[1]) {
+            // One buffer in both views: which view reports an edit is not to be relied on, so
+            // the text is compared whole before the next request.
+            document->followed = false;
             return;
         }
-        const auto sent = sentBuffers_.find(mainBuffer_);
-        if (mainBuffer_ == 0) {
-            for (auto& document : documents_) document.second.followed = false;  // which one is not known
-            return;
-        }
-        if (sent == sentBuffers_.end()) return;
-        const auto found = documents_.find(sent->second);
-        if (found != documents_.end()) record(found->second, notification);
+        record(*document, notification);
         return;
     }
     case SCN_CHARADDED: {
-        if (notification.nmhdr.hwndFrom != host_.data().mainView) return;
         // A typed character whose insertion was not reported: the view's events do not reach here.
         if (!insertSeen_) {
-            const auto sent = sentBuffers_.find(mainBuffer_);
-            if (sent != sentBuffers_.end()) {
-                const auto found = documents_.find(sent->second);
-                if (found != documents_.end()) found->second.followed = false;
-            }
+            Document* document = editedDocument(notification.nmhdr.hwndFrom);
+            if (document != nullptr) document->followed = false;
         }
         insertSeen_ = false;
         return;
@@ -453,17 +561,25 @@ void DocumentSync::commandEnded() {
     openBeforeCommand_.clear();
     if (!session_.running()) return;
     // The command's notifications were held back: the view's edits were not seen.
-    mainBuffer_ = host_.mainViewBuffer();
-    const auto current = sentBuffers_.find(mainBuffer_);
+    noteActivation();
+    const unsigned stops = stops_;
+    const auto current = sentBuffers_.find(host_.mainViewBuffer());
+    const std::string currentUri = current != sentBuffers_.end() ? current->second : std::string();
+    std::vector<std::string> uris;
     for (auto& [uri, document] : documents_) {
         document.followed = false;
-        if (current != sentBuffers_.end() && current->second == uri) continue;  // from the view, below
+        if (uri != currentUri) uris.push_back(uri);  // the current one from the view, below
+    }
+    for (const std::string& uri : uris) {
         const auto stamp = openBefore.find(uri);
         if (stamp == openBefore.end() || stampFile(pathOfUri(uri)) == stamp->second) continue;
         std::string text;
         if (!readTextFile(pathOfUri(uri), text)) continue;
-        document.pending.clear();
-        if (text != document.copy.text()) sendWhole(document, std::move(text));
+        const auto found = documents_.find(uri);
+        if (found == documents_.end()) continue;
+        found->second.pending.clear();
+        if (text != found->second.copy.text()) sendWhole(found->second, std::move(text));
+        if (stoppedSince(stops)) return;
     }
     // Files the command changed that gopls has open are sent as documents; the others it is told of.
     json changes = json::array();

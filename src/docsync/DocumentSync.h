@@ -35,8 +35,11 @@ public:
     DocumentSync& operator=(const DocumentSync&) = delete;
 
     // Every notification, before the features see it: NPPN_READY and NPPN_BUFFERACTIVATED send
-    // the current Go document (gopls starts early); NPPN_FILEBEFORECLOSE closes it; SCN_MODIFIED
-    // is followed; SCN_CHARADDED with no insertion seen means the edits cannot be followed.
+    // the current Go document (gopls starts early); NPPN_FILECLOSED closes it (a clone closing in
+    // one view is not the document closing); NPPN_FILERENAMED closes it under its old name and
+    // opens it under the new one; NPPN_GLOBALMODIFIED (Replace All, which reports no SCN_MODIFIED)
+    // sends it whole; SCN_MODIFIED of either view is followed (a document shown in both views is
+    // compared whole); SCN_CHARADDED with no insertion seen means the edits cannot be followed.
     void onNotification(const SCNotification& notification);
 
     // The current main-view Go document as gopls has it now: sent first if it changed (gopls
@@ -90,6 +93,9 @@ public:
     std::function<void(const IncomingMessage&)> onServerNotification;
     // The server stopped; the documents are sent again to the next one.
     std::function<void()> onServerStopped;
+    // A buffer gopls no longer has (closed, renamed, grown too large, or gopls stopped): what was
+    // shown of its diagnostics goes.
+    std::function<void(intptr_t buffer)> onDocumentClosed;
 
 private:
     struct Document {
@@ -114,8 +120,22 @@ private:
     void recordDeletion(Document& document, intptr_t position, intptr_t length);
     void sendPending(Document& document);
     void sendWhole(Document& document, std::string text);
-    bool eventsFollowed() const;
+    bool eventsFollowed(HWND view) const;
+    // Which buffer each view shows, after an activation.
+    void noteActivation();
+    // The document a view's edit is about, or null (every document then counts as not followed
+    // when the view's buffer is not known).
+    Document* editedDocument(HWND view);
     bool refuseLarge(const Snapshot& snapshot, size_t length);
+    // Closes a buffer's document in gopls and forgets it.
+    void closeBuffer(intptr_t buffer);
+    // Every other document's edits are sent before anything is asked; False when gopls was lost
+    // meanwhile.
+    bool sendOtherDocuments(intptr_t except);
+    // Reads the whole text of a view.
+    std::string viewText(HWND view) const;
+    // True when gopls stopped (and the documents were forgotten) since the count was taken.
+    bool stoppedSince(unsigned stops) const { return stops_ != stops; }
     std::map<std::wstring, FileStamp> watchedFiles() const;
 
     NppHost host_;
@@ -125,6 +145,8 @@ private:
     std::map<intptr_t, std::string> sentBuffers_;  // buffer id -> the address it was sent under
     std::map<std::string, Document> documents_;    // by address: what gopls has
     intptr_t mainBuffer_ = 0;
+    intptr_t shownBuffers_[2] = {0, 0};  // the buffer each view shows, as the activations said
+    unsigned stops_ = 0;                 // how often gopls stopped: the documents were forgotten
     int lastVersion_ = 0;           // versions only grow, across closes and restarts too
     bool insertSeen_ = false;       // an insertion was reported since the last typed character
     intptr_t beforeDelete_ = -1;    // the position of a deletion announced and not yet done

@@ -23,22 +23,35 @@ std::string currentViewText(const NppHost& host) {
 struct Target {
     std::wstring path;
     bool sent = false;       // open in the server: its text is the one last sent
-    std::string file;        // the file's text, when it was not sent
-    std::string_view text;   // what the edits were placed against
-    OffsetOfPosition offsetOf;
+    std::string text;        // what the edits were placed against: a copy, which no later send moves
+    OffsetOfPosition offsetOf;  // valid while the edit is planned, before any document is shown
+    std::vector<TextPlace> places;
 };
 
-// Makes the document of this path current (opened when it is not open); false when the editor
-// would not, or shows another text than the one the edits were placed against.
-bool showDocument(const NppHost& host, const Target& target) {
-    if (host.currentFilePath() != target.path) {
-        if (host.sendToHost(NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(target.path.c_str())) == FALSE) return false;
-        if (host.currentFilePath() != target.path) return false;
+bool fileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool isCurrent(const NppHost& host, const std::wstring& path) {
+    return lstrcmpiW(host.currentFilePath().c_str(), path.c_str()) == 0;
+}
+
+// Makes the document of this path current: switched to when it is open, else opened from its
+// file (never for a file that is not there: the editor would offer to create it). False when the
+// editor would not, or shows another text than the one the edits were placed against.
+bool showDocument(const NppHost& host, const Target& target, bool open) {
+    if (!isCurrent(host, target.path)) {
+        if (open) {
+            host.switchToFile(target.path);
+        } else {
+            if (!fileExists(target.path)) return false;
+            if (host.sendToHost(NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(target.path.c_str())) == FALSE) return false;
+        }
+        if (!isCurrent(host, target.path)) return false;
     }
-    // One round trip tells a changed text in nearly every case; the whole text is read only when
-    // the document was not sent (the server read its file).
     if (static_cast<size_t>(host.sendToCurrentView(SCI_GETLENGTH)) != target.text.size()) return false;
-    return target.sent || currentViewText(host) == target.text;
+    return currentViewText(host) == target.text;
 }
 
 }  // namespace
@@ -79,41 +92,49 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
         SentDocument document;
         if (sent && sent(uri, document)) {
             target.sent = true;
-            server = ServerText{true, document.version, document.changedSince, document.text, document.offsetOf};
+            target.text.assign(document.text);
             target.offsetOf = document.offsetOf;
+            server = ServerText{true, document.version, document.changedSince, target.text, document.offsetOf};
         } else {
             // Not sent: the server read the file, and an open document must still hold its text.
-            if (!readFileText(target.path, target.file)) return false;
-            server = ServerText{false, 0, false, target.file, nullptr};
+            if (!readFileText(target.path, target.text)) return false;
+            server = ServerText{false, 0, false, target.text, nullptr};
         }
-        target.text = server.text;
         return true;
     }, plan);
     if (result.problem != EditProblem::kNone) return result;
+    // The places are found now: showing a document sends its text to the server again, which
+    // leaves nothing of the server's copies to read.
+    for (const PlannedDocument& document : plan) {
+        Target& target = targets[document.uri];
+        target.places = placesAfter(target.text, document.replacements, target.offsetOf);
+        target.offsetOf = nullptr;
+    }
+    const auto isOpen = [&](const Target& target) {
+        return std::any_of(openPaths.begin(), openPaths.end(),
+                           [&](const std::wstring& path) { return lstrcmpiW(path.c_str(), target.path.c_str()) == 0; });
+    };
 
-    // Every document is found before any is changed.
+    // Every document is shown, and found to hold the text the edits were placed against, before
+    // any is changed: one that cannot be refuses the whole edit.
     const std::wstring current = host.currentFilePath();
-    bool shown = true;
-    for (const PlannedDocument& document : plan) {
-        const Target& target = targets[document.uri];
-        const bool open = std::any_of(openPaths.begin(), openPaths.end(),
-                                      [&](const std::wstring& path) { return lstrcmpiW(path.c_str(), target.path.c_str()) == 0; });
-        if (open && !showDocument(host, target)) {
-            shown = false;
-            break;
-        }
-    }
-    if (!shown) {
+    const auto restore = [&] {
         if (!current.empty() && host.currentFilePath() != current) host.switchToFile(current);
-        result.problem = EditProblem::kStale;
-        return result;
-    }
+    };
     for (const PlannedDocument& document : plan) {
         const Target& target = targets[document.uri];
-        // Found before the text changes: a sent text may follow the view's edits.
-        std::vector<TextPlace> places = placesAfter(target.text, document.replacements, target.offsetOf);
-        if (!showDocument(host, target)) {
-            result.problem = EditProblem::kUnavailable;  // an opened file the editor would not show
+        const bool open = isOpen(target);
+        if (!showDocument(host, target, open)) {
+            restore();
+            result.problem = open || fileExists(target.path) ? EditProblem::kStale : EditProblem::kUnavailable;
+            return result;
+        }
+        if (!open) openPaths.push_back(target.path);  // opened now
+    }
+    for (const PlannedDocument& document : plan) {
+        Target& target = targets[document.uri];
+        if (!isCurrent(host, target.path) && !showDocument(host, target, true)) {
+            result.problem = EditProblem::kStale;  // changed while the others were shown
             continue;
         }
         const ViewCall view(host.currentView());
@@ -123,9 +144,9 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
             view(SCI_REPLACETARGETMINIMAL, replacement->text.size(), reinterpret_cast<LPARAM>(replacement->text.c_str()));
         }
         view(SCI_ENDUNDOACTION);
-        result.files.push_back({target.path, std::move(places)});
+        result.files.push_back({target.path, std::move(target.places)});
     }
-    if (!current.empty() && host.currentFilePath() != current) host.switchToFile(current);
+    restore();
     result.applied = result.problem == EditProblem::kNone;
     return result;
 }

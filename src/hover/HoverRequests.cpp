@@ -40,8 +40,9 @@ void HoverRequests::answered(const AskedAt& asked, int version, const IncomingMe
     if (tip.empty()) return;
     intptr_t at = asked.caret;
     LspPosition start;
-    if (hoverRangeStart(answer.result, start)) {
-        const size_t offset = sync_.copyOf(asked.document)->offsetOf(start);
+    const ServerCopy* copy = sync_.copyOf(asked.document);
+    if (copy != nullptr && hoverRangeStart(answer.result, start)) {
+        const size_t offset = copy->offsetOf(start);
         if (offset <= static_cast<size_t>(asked.caret)) at = static_cast<intptr_t>(offset);
     }
     show(at, tip);

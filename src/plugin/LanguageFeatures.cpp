@@ -11,12 +11,14 @@ LanguageFeatures::LanguageFeatures(const NppHost& host, DocumentSync& sync, bool
         closeTip();
         diagnostics_.serverStopped();
     };
+    sync_.onDocumentClosed = [this](intptr_t buffer) { diagnostics_.documentClosed(buffer); };
     setUpOnce();
 }
 
 LanguageFeatures::~LanguageFeatures() {
     sync_.onServerNotification = nullptr;
     sync_.onServerStopped = nullptr;
+    sync_.onDocumentClosed = nullptr;
 }
 
 void LanguageFeatures::setUpOnce() {

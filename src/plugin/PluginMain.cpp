@@ -299,7 +299,8 @@ void onNotification(SCNotification* notification) {
     // plugin starts again from a notification (shutdown, which must be seen, aside).
     if (goCommandRunning && notification->nmhdr.code != NPPN_SHUTDOWN) {
         const UINT code = notification->nmhdr.code;
-        if (code == NPPN_BUFFERACTIVATED || code == NPPN_FILEBEFORECLOSE) {
+        if (code == NPPN_BUFFERACTIVATED || code == NPPN_FILEBEFORECLOSE || code == NPPN_FILECLOSED ||
+            code == NPPN_FILERENAMED || code == NPPN_GLOBALMODIFIED) {
             SCNotification copy = {};  // the header is what these carry
             copy.nmhdr = notification->nmhdr;
             heldNotifications.push_back(copy);

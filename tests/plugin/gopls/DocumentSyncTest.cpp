@@ -207,7 +207,7 @@ TEST_F(DocumentSyncTest, ADocumentClosedWhileAGoCommandRanIsClosedInGoplsAfterIt
     editor.onHostMessageHook = [&](UINT message, WPARAM, LPARAM) {
         if (message != NPPM_SWITCHTOFILE || closed) return;
         closed = true;
-        editor.beforeClose(secondIndex);
+        editor.closeIn(secondIndex, editor.document(secondIndex).view);
     };
     editor.runCommand(1);  // go test
     editor.onHostMessageHook = nullptr;

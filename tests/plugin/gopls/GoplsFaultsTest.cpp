@@ -78,7 +78,7 @@ TEST_F(GoplsFaultsTest, StartedEarlySentInFullAnsweredAfterTheKeystroke) {
     ASSERT_TRUE(writeFileBytes(other + L"\\go.mod", "module modb\n"));
     editor.addDocument(other + L"\\b.go", "package modb\n");
     editor.activate(1);
-    editor.beforeClose(0);
+    editor.closeIn(0, 0);
     ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didClose").size() == 1; }, kBound));
     const json folders = sent("workspace/didChangeWorkspaceFolders").at(0)["params"]["event"]["added"];
     ASSERT_EQ(folders.size(), 1u);

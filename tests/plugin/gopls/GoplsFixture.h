@@ -37,6 +37,7 @@ protected:
 
     void TearDown() override {
         if (editor.loaded()) editor.shutdown();
+        EXPECT_EQ(editor.accessViolations(), 0) << "a fault in the plugin, caught on its way out or not";
     }
 
     static std::wstring fakeGoplsDirectory() { return fixturesDirectory() + L"\\goplsbin"; }

@@ -15,7 +15,6 @@ using nlohmann::json;
 
 constexpr DWORD kBound = 20000;
 constexpr int kGoTest = 1;
-constexpr UINT kFileClosed = 1005;  // NPPN_FILECLOSED: after the editor showed the next document
 constexpr int kGoToDefinition = 7;
 constexpr int kFallbackError = 9, kFallbackWarning = 10;  // what the plugin documents when none is handed out
 
@@ -115,7 +114,7 @@ TEST_F(LanguageFeaturesTest, DiagnosticsMarkTheirBytesInOpenDocumentsOnly) {
 
     // A document that was open and closed: what arrives for it afterwards is ignored.
     const int other = open(L"other.go", "package main\n\nfunc other() {}\n");
-    editor.beforeClose(other);
+    editor.closeIn(other, 0);
     editor.activate(main);
     ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didClose").size() == 1; }, kBound));
     script(diagnosticsPath, json::array({
@@ -574,18 +573,24 @@ TEST_F(LanguageFeaturesTest, TheMarksOfAClosedDocumentGoWithItAndLandOnNoOther) 
     ASSERT_EQ(runs(middle, kFallbackError), middleMarks);
 
     // A document in the background closes: the one shown keeps its marks.
-    editor.beforeClose(first);
-    editor.notify(kFileClosed, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(first).bufferId));
+    editor.closeIn(first, 0);
     EXPECT_EQ(runs(middle, kFallbackError), middleMarks);
 
-    // The current document closes: its marks are cleared while it is still shown, and the one the
-    // editor shows next keeps its own.
-    editor.beforeClose(middle);
-    EXPECT_TRUE(runs(middle, kFallbackError).empty());
+    // Its clone in the second view closes: the buffer is still open, and keeps its marks.
+    editor.cloneToOtherView(middle);
+    editor.closeIn(middle, 1);
+    editor.activate(middle);
+    settle();
+    EXPECT_EQ(runs(middle, kFallbackError), middleMarks);
+    EXPECT_EQ(sent("textDocument/didClose").size(), 1u) << "only first.go";
+
+    // The current document closes: the one the editor shows next keeps its own marks, and gets
+    // none of the closed one's.
+    editor.closeIn(middle, 0);
     editor.activate(last);
-    editor.notify(kFileClosed, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(middle).bufferId));
     settle();
     EXPECT_EQ(runs(last, kFallbackError), lastMarks);
+    EXPECT_EQ(sent("textDocument/didClose").size(), 2u);
 }
 
 TEST_F(LanguageFeaturesTest, AnAnswerAboutATextSinceEditedIsDropped) {
