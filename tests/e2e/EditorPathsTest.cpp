@@ -78,8 +78,12 @@ TEST_F(EditorPathsE2eTest, ACloneEditedOnTheRightReplaceAllAndARenamedFileReachG
     const int main = editor.addDocument(module + L"\\main.go", kMain, 0);
     editor.activate(main);
     // int32 passed as int64: gopls marks the argument.
-    const size_t argument = kMain.find("takes(n)") + 6;
-    ASSERT_TRUE(wait([&] { return marked(main, argument); })) << "gopls's type error";
+    const auto argument = [&] { return editor.document(main).text.find("takes(n)") + 6; };
+    ASSERT_TRUE(wait([&] { return marked(main, argument()); })) << "gopls's type error";
+
+    // Replace All: the view reports none of its changes, and gopls sees the new type all the same.
+    ASSERT_EQ(editor.replaceAll(main, "int32", "int64"), 1);
+    EXPECT_TRUE(wait([&] { return !marked(main, argument()); })) << "the error Replace All fixed is no longer marked";
 
     // On the right, use() now calls check(); then greet is renamed from main.go on the left.
     editor.activateIn(helper, 1);
@@ -92,9 +96,6 @@ TEST_F(EditorPathsE2eTest, ACloneEditedOnTheRightReplaceAllAndARenamedFileReachG
     EXPECT_NE(helperText.find("func welcome() {}"), std::string::npos) << helperText;
     EXPECT_NE(editor.document(main).text.find("\twelcome()\n"), std::string::npos) << editor.document(main).text;
 
-    // Replace All: the view reports none of its changes, and gopls sees the new type all the same.
-    ASSERT_EQ(editor.replaceAll(main, "int32", "int64"), 1);
-    EXPECT_TRUE(wait([&] { return !marked(main, argument); })) << "the error Replace All fixed is no longer marked";
 
     // helper.go is saved and renamed out of Go: gopls no longer has it, and a rename of n (used in
     // both files) changes main.go alone; the editor is never asked to open the old name.
