@@ -174,7 +174,9 @@ void CodeEdits::onNotification(const SCNotification& notification) {
         if (!ask(asked)) return;
         bool both = false;
         requestFormatting(asked, [&both] { both = true; });
-        sync_.session().waitWhile([&both] { return !both; }, kFormatOnSaveMs);
+        // Only these two answers act during the save: another (a rename's, a definition's) would
+        // open a dialog or a file while the editor writes this one.
+        sync_.session().waitWhile([&both] { return !both; }, kFormatOnSaveMs, {formatting_.id, imports_.id});
         if (!both) {
             cancel(formatting_.id);  // late answers are dropped; the file is saved as it is
             cancel(imports_.id);

@@ -2,6 +2,7 @@
 
 #include "lsp/Workspace.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -136,8 +137,19 @@ bool LanguageSession::ensureStarted(const std::wstring& serverPath, const std::w
         {"workspaceFolders", json::array({workspaceFolder(root)})},
     };
     if (!options_.settings.is_null()) params["initializationOptions"] = options_.settings;
-    client_.request("initialize", params, [this](const IncomingMessage& answer) { onInitialized(answer); });
+    initializeId_ = client_.request("initialize", params, [this](const IncomingMessage& answer) { onInitialized(answer); });
     return true;
+}
+
+void LanguageSession::waitWhile(const std::function<bool()>& waiting, DWORD ms, const std::vector<int64_t>& answers) {
+    client_.waitWhile(waiting, ms, [this, &answers](const IncomingMessage& message) {
+        if (message.kind != IncomingMessage::Kind::kResponse) return false;
+        if (message.id == initializeId_) return true;
+        return std::any_of(answers.begin(), answers.end(), [&](int64_t id) {
+            const auto sent = id < 0 ? sentIds_.find(id) : sentIds_.end();  // a held request's id, once sent
+            return (sent == sentIds_.end() ? id : sent->second) == message.id;
+        });
+    });
 }
 
 void LanguageSession::onInitialized(const IncomingMessage& answer) {

@@ -6,11 +6,14 @@
 #include "GoplsFixture.h"
 #include "ModalAnswerers.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using nlohmann::json;
 
-constexpr int kGoVet = 11, kFormatFile = 15, kRenameSymbol = 16, kQuickFix = 17, kFindReferences = 18;
+constexpr int kGoToDefinition = 7, kGoVet = 11, kFormatFile = 15, kRenameSymbol = 16, kQuickFix = 17, kFindReferences = 18;
 constexpr DWORD kBound = 20000;
 
 // "é" before the name on its line: two bytes, one UTF-16 unit.
@@ -31,6 +34,41 @@ json textEdit(const json& where, const std::string& text) { return {{"range", wh
 json documentEdit(const std::string& uri, const json& version, const json& edits) {
     return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"edits", edits}};
 }
+
+// Answers the rename dialog as a user would (the new name, OK), and notes when it appeared and
+// where it stood.
+class RenameDialogWatch {
+public:
+    explicit RenameDialogWatch(std::wstring newName) : newName_(std::move(newName)) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const HWND dialog = findOwnWindow(L"Rename symbol");
+                if (dialog != nullptr && IsWindowVisible(dialog)) {
+                    GetWindowRect(dialog, &rect_);
+                    seenAt_ = GetTickCount64();
+                    SetDlgItemTextW(dialog, 1001, newName_.c_str());
+                    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                    return;
+                }
+                Sleep(10);
+            }
+        });
+    }
+    ~RenameDialogWatch() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    ULONGLONG seenAt() const { return seenAt_; }  // 0: not seen
+    RECT rect() const { return rect_; }           // read after stop()
+
+private:
+    std::wstring newName_;
+    RECT rect_ = {};
+    std::atomic<ULONGLONG> seenAt_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class CodeEditsTest : public GoplsTest {
 protected:
@@ -317,6 +355,59 @@ TEST_F(CodeEditsTest, TheSaveGocodeNeedsBeforeAListDoesNotFormat) {
     EXPECT_TRUE(sent("textDocument/formatting").empty());
     EXPECT_EQ(readFileBytes(pathOf(L"main.go")), editor.document(main).text);
     EXPECT_NE(editor.document(main).text.find(".greet( x )"), std::string::npos);
+}
+
+// While a save waits for the formatting, an answer to another request that comes meanwhile waits
+// too: a definition's would open another file in the middle of the save (and lose the formatting);
+// once the save is over it is dropped, as the formatted text is not the one it was asked about.
+TEST_F(CodeEditsTest, ADefinitionThatComesDuringASaveOpensNothingAndTheFormattingStands) {
+    ASSERT_TRUE(writeFileBytes(pathOf(L"helper.go"), kHelper));
+    const std::wstring definitionPath = work + L"\\definition.json";
+    ASSERT_TRUE(writeFileBytes(definitionPath, json({{"uri", uriOf(L"helper.go")}, {"range", range(2, 5, 2, 10)}}).dump()));
+    env.set(L"KELTO_FAKE_LSP_DEFINITION", definitionPath);
+    json answers = formattingAnswers();
+    answers["answerDelayMs"] = {{"textDocument/definition", 400}};  // answered while the save waits
+    script(answers);
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet") + 1));
+    editor.runCommand(kGoToDefinition);
+    editor.document(main).modified = true;
+    const ULONGLONG before = GetTickCount64();
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    EXPECT_LT(GetTickCount64() - before, 1400u);
+    EXPECT_EQ(editor.count(NPPM_DOOPEN), 0) << "nothing opened during the save";
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kFormatted) << "the formatting that came in time was made";
+    const std::string id = sent("textDocument/definition").at(0)["id"].dump();
+    EXPECT_TRUE(logged("answered " + id)) << "the definition's answer came during the save";
+    settle();
+    EXPECT_EQ(editor.count(NPPM_DOOPEN), 0) << "after the save: about a text that changed, dropped";
+    EXPECT_EQ(editor.currentIndex(), main);
+}
+
+// A rename's answer that comes during a save opens its dialog only after the save, and then, the
+// text being the same (formatting changed nothing), acts as ever.
+TEST_F(CodeEditsTest, ARenameThatComesDuringASaveAsksForTheNameAfterIt) {
+    script({
+        {"textDocument/formatting", json::array()},
+        {"textDocument/codeAction", json::array()},
+        {"textDocument/prepareRename", {{"range", range(5, 11, 5, 16)}, {"placeholder", "greet"}}},
+        {"textDocument/rename",
+         {{"documentChanges", json::array({documentEdit("$DOC", "$SENT", json::array({textEdit(range(5, 11, 5, 16), "welcome")}))})}}},
+        {"answerDelayMs", {{"textDocument/prepareRename", 400}}},
+    });
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet") + 2));
+    RenameDialogWatch watch(L"welcome");
+    editor.runCommand(kRenameSymbol);
+    editor.document(main).modified = true;
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    const ULONGLONG saved = GetTickCount64();
+    const std::string id = sent("textDocument/prepareRename").at(0)["id"].dump();
+    EXPECT_TRUE(logged("answered " + id)) << "prepareRename was answered during the save";
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return editor.document(main).text != kMain; }, kBound));
+    EXPECT_GE(watch.seenAt(), saved) << "the dialog opened after the save, not inside it";
+    std::string renamed = kMain;
+    renamed.replace(kMain.find("greet"), 5, "welcome");
+    EXPECT_EQ(editor.document(main).text, renamed);
 }
 
 }  // namespace
