@@ -410,4 +410,22 @@ TEST_F(CodeEditsTest, ARenameThatComesDuringASaveAsksForTheNameAfterIt) {
     EXPECT_EQ(editor.document(main).text, renamed);
 }
 
+// The rename dialog stands in the middle of the editor's window, wherever that is on the screen.
+TEST_F(CodeEditsTest, TheRenameDialogIsCentredOnTheEditor) {
+    script({{"textDocument/prepareRename", {{"range", range(5, 11, 5, 16)}, {"placeholder", "greet"}}}});
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet") + 2));
+    SetWindowPos(editor.mainWindow, nullptr, 30, 20, 500, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT owner = {};
+    ASSERT_TRUE(GetWindowRect(editor.mainWindow, &owner));
+    RenameDialogWatch watch(L"greet");  // the same name: nothing is renamed
+    editor.runCommand(kRenameSymbol);
+    ASSERT_TRUE(editor.pumpUntil([&] { return watch.seenAt() != 0; }, kBound));
+    watch.stop();
+    const RECT dialog = watch.rect();
+    EXPECT_NEAR((dialog.left + dialog.right) / 2, (owner.left + owner.right) / 2, 2);
+    EXPECT_NEAR((dialog.top + dialog.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
+    settle();
+    EXPECT_EQ(editor.document(main).text, kMain);
+}
+
 }  // namespace
