@@ -243,8 +243,9 @@ struct LanguageClient::Shared {
                     case IncomingMessage::Kind::kInvalid:
                         break;  // dropped
                     case IncomingMessage::Kind::kRequest:
-                        // An edit of the workspace is the editor's to make: answered from there.
-                        if (message.method == "workspace/applyEdit") {
+                        // An edit of the workspace, or a document to show, is the editor's to
+                        // make: answered from there.
+                        if (message.method == "workspace/applyEdit" || message.method == "window/showDocument") {
                             hand(std::move(message));
                         } else {
                             answerServer(message);

@@ -79,8 +79,8 @@ public:
     std::function<void()> onLost;
     // A notification of the server's.
     std::function<void(const IncomingMessage&)> onNotification;
-    // A request of the server's that the editor's thread answers (workspace/applyEdit), with
-    // respond(); without a handler it is answered {"applied": false}.
+    // A request of the server's that the editor's thread answers (workspace/applyEdit,
+    // window/showDocument), with respond(); without a handler it is answered {"applied": false}.
     std::function<void(const IncomingMessage&)> onRequest;
     void respond(const nlohmann::json& id, const nlohmann::json& result);
     // Which of the arrived messages may act now.

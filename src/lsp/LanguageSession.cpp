@@ -55,9 +55,11 @@ LanguageSession::ChangeSync changeSyncOf(const json& result) {
 }
 
 // What the edit commands need: workspace edits with versioned document changes, the server's
-// workspace/applyEdit, code actions as literals (the preferred one marked), rename with its check.
+// workspace/applyEdit, code actions as literals (the preferred one marked), rename with its check,
+// and window/showDocument, which gopls's commands that browse documentation or assembly ask.
 json withEditCapabilities(json capabilities) {
     capabilities["workspace"]["applyEdit"] = true;
+    capabilities["window"]["showDocument"] = {{"support", true}};
     capabilities["workspace"]["workspaceEdit"] = {{"documentChanges", true}};
     capabilities["textDocument"]["formatting"] = {{"dynamicRegistration", false}};
     capabilities["textDocument"]["rename"] = {{"dynamicRegistration", false}, {"prepareSupport", true}};

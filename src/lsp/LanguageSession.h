@@ -68,7 +68,7 @@ public:
 
     // A notification of the server's (diagnostics and such), on the editor's thread.
     std::function<void(const IncomingMessage&)> onNotification;
-    // A request of the server's (workspace/applyEdit), on the editor's thread; it must be
+    // A request of the server's (workspace/applyEdit, window/showDocument), on the editor's thread; it must be
     // answered with respond(). Without a handler it is answered {"applied": false}.
     std::function<void(const IncomingMessage&)> onRequest;
     void respond(const nlohmann::json& id, const nlohmann::json& result) { client_.respond(id, result); }
