@@ -197,12 +197,19 @@ void StandInEditor::notifyActivated() {
     notify(NPPN_BUFFERACTIVATED, mainWindow, 0, static_cast<UINT_PTR>(current().bufferId));
 }
 
-void StandInEditor::saveDocument(StandInDocument& document) {
-    if (document.untitled || !document.modified) return;  // a never-saved tab would ask for a name
-    if (document.saveFails) return;                       // read-only or locked: it stays modified
-    // Right before the write: what a plugin changes in the document now is what is written.
+void StandInEditor::saveDocument(size_t index) {
+    const StandInDocument& asked = documents_[index];
+    if (asked.closed || asked.untitled || !asked.modified) return;  // a never-saved tab would ask for a name
+    if (asked.saveFails) return;                    // read-only or locked: it stays modified
+    // Right before the write: what a plugin changes in the document now is what is written. The
+    // plugin may open files meanwhile, which moves the documents: it is found again by its buffer.
+    const LRESULT bufferId = asked.bufferId;
     ++beforeSaveNotifications;
-    if (module_ != nullptr && beNotified_ != nullptr) notify(NPPN_FILEBEFORESAVE, mainWindow, 0, static_cast<UINT_PTR>(document.bufferId));
+    if (module_ != nullptr && beNotified_ != nullptr) notify(NPPN_FILEBEFORESAVE, mainWindow, 0, static_cast<UINT_PTR>(bufferId));
+    auto found = std::find_if(documents_.begin(), documents_.end(),
+                              [bufferId](const StandInDocument& document) { return !document.closed && document.bufferId == bufferId; });
+    if (found == documents_.end()) return;  // closed during the notification
+    StandInDocument& document = *found;
     const std::string bytes = (document.encoding == 1 ? std::string(kUtf8Mark) : std::string()) + document.text;
     writeFileBytes(document.path, bytes);
     document.diskBytes = bytes;
@@ -407,13 +414,13 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         result = TRUE;
         break;
     case NPPM_SAVEALLFILES:
-        for (StandInDocument& document : documents_) saveDocument(document);
+        for (size_t i = 0; i < documents_.size(); ++i) saveDocument(i);
         result = TRUE;
         break;
     case NPPM_SAVEFILE: {
         entry.text = reinterpret_cast<const wchar_t*>(lParam);
         const int index = findDocument(entry.text);
-        if (index >= 0) saveDocument(documents_[static_cast<size_t>(index)]);
+        if (index >= 0) saveDocument(static_cast<size_t>(index));
         result = index >= 0;
         break;
     }
@@ -499,7 +506,7 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case NPPM_SAVECURRENTFILE:
-        if (current_ >= 0) saveDocument(current());
+        if (current_ >= 0) saveDocument(static_cast<size_t>(current_));
         result = TRUE;
         break;
     case NPPM_SWITCHTOFILE: {

@@ -298,7 +298,7 @@ private:
     bool directCall_ = false;  // the view message being handled came through the direct function
     LRESULT onHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
-    void saveDocument(StandInDocument& document);
+    void saveDocument(size_t index);
     const StandInDocument* findBuffer(LRESULT bufferId) const;
     void askReloadIfChanged(const StandInDocument& document);
     // Replaces bytes of the current document as one change of the editing component: positions

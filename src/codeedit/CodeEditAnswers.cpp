@@ -1,14 +1,13 @@
 #include "codeedit/CodeEditAnswers.h"
 
 #include "edits/WorkspaceEdit.h"
+#include "lsp/Locations.h"
 
 #include <algorithm>
 
 namespace {
 
 using nlohmann::json;
-
-bool readRange(const json& value, LspPosition& start, LspPosition& end) { return readLspRange(value, start, end); }
 
 bool before(const LspPosition& a, const LspPosition& b) {
     return a.line < b.line || (a.line == b.line && a.character < b.character);
@@ -23,13 +22,15 @@ json importEdits(const std::string& uri, const json& actions) {
         if (edit.contains("documentChanges") && edit["documentChanges"].is_array()) {
             for (const json& change : edit["documentChanges"]) {
                 if (change.is_object() && change.contains("textDocument") && change["textDocument"].is_object() &&
-                    change["textDocument"].value("uri", "") == uri && change.contains("edits") && change["edits"].is_array()) {
+                    sameFileUri(change["textDocument"].value("uri", ""), uri) && change.contains("edits") &&
+                    change["edits"].is_array()) {
                     return change["edits"];
                 }
             }
-        } else if (edit.contains("changes") && edit["changes"].is_object() && edit["changes"].contains(uri) &&
-                   edit["changes"][uri].is_array()) {
-            return edit["changes"][uri];
+        } else if (edit.contains("changes") && edit["changes"].is_object()) {
+            for (const auto& [address, edits] : edit["changes"].items()) {
+                if (sameFileUri(address, uri) && edits.is_array()) return edits;
+            }
         }
     }
     return json::array();
@@ -43,13 +44,13 @@ json formatAndImportsEdit(const std::string& uri, int64_t version, const json& f
     if (formatting.is_array()) {
         for (const json& edit : formatting) {
             LspPosition start, end;
-            if (!edit.is_object() || !readRange(edit.value("range", json()), start, end)) {
+            if (!edit.is_object() || !readLspRange(edit.value("range", json()), start, end)) {
                 edits.push_back(edit);  // malformed: the engine refuses the whole edit
                 continue;
             }
             const bool meets = std::any_of(imports.begin(), imports.end(), [&](const json& other) {
                 LspPosition otherStart, otherEnd;
-                if (!other.is_object() || !readRange(other.value("range", json()), otherStart, otherEnd)) return false;
+                if (!other.is_object() || !readLspRange(other.value("range", json()), otherStart, otherEnd)) return false;
                 return !before(end, otherStart) && !before(otherEnd, start);
             });
             if (!meets) edits.push_back(edit);
@@ -64,7 +65,7 @@ bool renameName(const json& answer, std::string_view text, const LspPosition& ca
     LspPosition start, end;
     if (answer.contains("placeholder") && answer["placeholder"].is_string()) {
         name = answer["placeholder"].get<std::string>();
-    } else if (readRange(answer.contains("range") ? answer["range"] : answer, start, end) && !before(end, start)) {
+    } else if (readLspRange(answer.contains("range") ? answer["range"] : answer, start, end) && !before(end, start)) {
         const LineTable lines(text);
         const size_t from = lines.offsetOf(start);
         name = std::string(text.substr(from, lines.offsetOf(end) - from));
@@ -91,7 +92,7 @@ std::vector<ServerPlace> placesOf(const json& answer) {
         if (!location.is_object() || !location.contains("uri") || !location["uri"].is_string()) continue;
         ServerPlace place;
         LspPosition end;
-        if (!readRange(location.value("range", json()), place.position, end)) continue;
+        if (!readLspRange(location.value("range", json()), place.position, end)) continue;
         place.uri = location["uri"].get<std::string>();
         if (place.uri.empty()) continue;
         places.push_back(std::move(place));
@@ -126,7 +127,7 @@ json diagnosticsMeeting(const json& diagnostics, const LspPosition& start, const
     if (!diagnostics.is_array()) return meeting;
     for (const json& diagnostic : diagnostics) {
         LspPosition from, to;
-        if (!diagnostic.is_object() || !readRange(diagnostic.value("range", json()), from, to)) continue;
+        if (!diagnostic.is_object() || !readLspRange(diagnostic.value("range", json()), from, to)) continue;
         if (!before(end, from) && !before(to, start)) meeting.push_back(diagnostic);
     }
     return meeting;

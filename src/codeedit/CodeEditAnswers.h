@@ -15,8 +15,9 @@
 // code action list whose first action with an edit counts), both made for `version` of the
 // document, as one workspace edit of that version. Both are changes of the same text: where an
 // edit of the imports' touches or overlaps a formatting edit, the imports' edit stands (it is
-// formatted itself) and the formatting edit is left out. An answer that is not a list counts as
-// no edits.
+// formatted itself) and the formatting edit is left out. The action's edit of the document is
+// found by its file (sameFileUri), whatever address gopls wrote for it. An answer that is not a
+// list counts as no edits.
 nlohmann::json formatAndImportsEdit(const std::string& uri, int64_t version, const nlohmann::json& formatting,
                                     const nlohmann::json& organizeActions);
 

@@ -4,11 +4,15 @@
 #include "codeedit/RenameDialog.h"
 #include "lsp/Locations.h"
 #include "lsp/Workspace.h"
+#include "output/SourceJump.h"
+#include "output/SourceLocation.h"
 #include "text/Text.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -16,8 +20,6 @@ namespace {
 using nlohmann::json;
 
 json positionJson(const LspPosition& position) { return {{"line", position.line}, {"character", position.character}}; }
-
-bool samePath(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
 std::wstring pathOfUri(const std::string& uri) { return utf8ToWide(windowsPathOfFileUri(uri)); }
 
@@ -35,8 +37,32 @@ std::string_view lineOf(std::string_view text, size_t line) {
     return text.substr(start, end - start);
 }
 
-std::wstring placeLine(const std::wstring& path, size_t line, size_t column) {
-    return path + L":" + std::to_wstring(line) + L":" + std::to_wstring(column);
+// A listed place, its file named as go names its own (relative to the folder), which a
+// double-click or Enter opens.
+std::wstring placeLine(const std::wstring& folder, const std::wstring& path, size_t line, size_t column) {
+    return sourcePathShown(folder, path) + L":" + std::to_wstring(line) + L":" + std::to_wstring(column);
+}
+
+// The workspace folder of a document: where its listed places are named from.
+std::wstring workspaceFolderOf(const std::wstring& path) { return workspaceRootFor(path, isFileOnDisk); }
+
+// The column (bytes from 1) of a UTF-16 position in its line of the text.
+size_t byteColumnOf(std::string_view text, const LspPosition& position) {
+    return byteOffsetOfUnits(lineOf(text, position.line), position.character) + 1;
+}
+
+constexpr wchar_t kBrowserVariable[] = L"KELTO_BROWSER";
+
+// The default browser, through the shell. For the tests: KELTO_BROWSER, when set, names the
+// program the shell starts with the address in the browser's place.
+bool openInBrowser(const std::wstring& address) {
+    wchar_t program[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(kBrowserVariable, program, static_cast<DWORD>(std::size(program)));
+    const bool standIn = length > 0 && length < std::size(program);
+    const std::wstring quoted = L"\"" + address + L"\"";
+    const HINSTANCE result = standIn ? ShellExecuteW(nullptr, L"open", program, quoted.c_str(), nullptr, SW_SHOWNORMAL)
+                                      : ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;  // the shell's convention for success
 }
 
 }  // namespace
@@ -82,9 +108,8 @@ bool CodeEdits::stillFits(const Asked& asked, bool caretToo) const {
 
 SentDocuments CodeEdits::sentDocuments() const {
     return [this](const std::string& uri, SentDocument& document) {
-        const std::wstring path = pathOfUri(uri);
         for (const auto& [buffer, sentUri] : sync_.sentBuffers()) {
-            if (!samePath(pathOfUri(sentUri), path)) continue;
+            if (!sameFileUri(sentUri, uri)) continue;
             const ServerCopy* copy = sync_.copyOf(buffer);
             if (copy == nullptr) return false;
             document.buffer = buffer;
@@ -112,9 +137,10 @@ AppliedEdit CodeEdits::apply(const json& edit) {
     return applied;
 }
 
-void CodeEdits::showOutput(const std::wstring& text) {
+void CodeEdits::showOutput(const std::wstring& text, const std::wstring& folder) {
     output_.showDialog(host_.data().mainWindow, outputCommand_);
     output_.setText(text);
+    output_.setWorkingDirectory(host_.data(), folder);  // the places are named from it
 }
 
 // Formatting and the imports' action, both for the same version; whenBoth runs once both came.
@@ -176,7 +202,9 @@ void CodeEdits::onNotification(const SCNotification& notification) {
         if (!ask(asked)) return;
         bool both = false;
         requestFormatting(asked, [&both] { both = true; });
-        sync_.session().waitWhile([&both] { return !both; }, kFormatOnSaveMs);
+        // Only these two answers act during the save: another (a rename's, a definition's) would
+        // open a dialog or a file while the editor writes this one.
+        sync_.session().waitWhile([&both] { return !both; }, kFormatOnSaveMs, {formatting_.id, imports_.id});
         if (!both) {
             cancel(formatting_.id);  // late answers are dropped; the file is saved as it is
             cancel(imports_.id);
@@ -207,10 +235,14 @@ void CodeEdits::onNotification(const SCNotification& notification) {
 void CodeEdits::onServerNotification(const IncomingMessage& message) {
     if (message.method != "textDocument/publishDiagnostics" || !message.params.is_object()) return;
     const std::string uri = message.params.value("uri", "");
-    if (!uri.empty()) diagnostics_[uri] = message.params.value("diagnostics", json::array());
+    if (!uri.empty()) diagnostics_[fileUriKey(uri)] = message.params.value("diagnostics", json::array());
 }
 
 void CodeEdits::onServerRequest(const IncomingMessage& message) {
+    if (message.method == "window/showDocument") {
+        sync_.session().respond(message.rawId, {{"success", showDocument(message.params)}});
+        return;
+    }
     if (message.method != "workspace/applyEdit") {
         sync_.session().respond(message.rawId, {{"applied", false}});
         return;
@@ -223,6 +255,31 @@ void CodeEdits::onServerRequest(const IncomingMessage& message) {
     json answer = {{"applied", applied.applied}};
     if (!applied.applied) answer["failureReason"] = wideToUtf8(refusalMessage(applied.problem));
     sync_.session().respond(message.rawId, answer);
+}
+
+// What gopls's commands that browse (a package's documentation, its assembly) ask to be shown: a
+// file opens at its selection, a page of gopls's own server on this computer in the browser;
+// anything else, or anything while the editor is busy, is refused and the status bar says so.
+bool CodeEdits::showDocument(const nlohmann::json& params) {
+    const auto address = params.is_object() ? params.find("uri") : params.end();
+    const std::string uri = params.is_object() && address != params.end() && address->is_string() ? address->get<std::string>() : "";
+    bool shown = false;
+    if (editorFree()) {
+        const std::wstring path = pathOfUri(uri);
+        if (!path.empty()) {
+            LspPosition start, end;
+            const bool selected = params.contains("selection") && readRange(params["selection"], start, end);
+            const std::wstring folder = workspaceFolderOf(host_.currentFilePath());
+            // A missing file is never asked for: the editor would offer to create it.
+            shown = sourcePathMayBeOpened(folder, path) && isFileOnDisk(path) &&
+                    openSourceLocation(host_.data(), path, selected ? static_cast<int>(start.line) + 1 : 1,
+                                       selected ? static_cast<int>(byteColumnOf(textOf(uri), start)) : 0);
+        } else if (isLoopbackWebAddress(uri)) {
+            shown = openInBrowser(utf8ToWide(uri));
+        }
+    }
+    if (!shown) host_.showStatus(L"Kelto: not shown: " + utf8ToWide(uri));
+    return shown;
 }
 
 void CodeEdits::renameSymbol() {
@@ -256,10 +313,11 @@ void CodeEdits::renameSymbol() {
             std::wstring text = L"renamed " + utf8ToWide(name) + L" to " + chosen + L": " +
                                 std::to_wstring(applied.placeCount()) + (applied.placeCount() == 1 ? L" place" : L" places") +
                                 L" in " + std::to_wstring(applied.files.size()) + (applied.files.size() == 1 ? L" file" : L" files");
+            const std::wstring folder = workspaceFolderOf(asked.path);
             for (const ChangedFile& file : applied.files) {
-                for (const TextPlace& place : file.places) text += L"\n" + placeLine(file.path, place.line, place.column);
+                for (const TextPlace& place : file.places) text += L"\n" + placeLine(folder, file.path, place.line, place.column);
             }
-            showOutput(text);
+            showOutput(text, folder);
         });
     });
 }
@@ -282,19 +340,18 @@ void CodeEdits::findReferences() {
         const std::vector<ServerPlace> places = placesOf(answer.result);
         if (places.empty()) return;
         std::map<std::string, std::string> texts;  // by address, each read once
+        const std::wstring folder = workspaceFolderOf(asked.path);
         std::wstring text = std::to_wstring(places.size()) + (places.size() == 1 ? L" reference to " : L" references to ") +
                             utf8ToWide(name);
         for (const ServerPlace& place : places) {
             auto found = texts.find(place.uri);
             if (found == texts.end()) found = texts.emplace(place.uri, textOf(place.uri)).first;
-            const std::string_view line = lineOf(found->second, place.position.line);
-            const size_t column = byteOffsetOfUnits(line, place.position.character) + 1;
-            std::string_view shown = line;
+            std::string_view shown = lineOf(found->second, place.position.line);
             while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t')) shown.remove_prefix(1);
-            text += L"\n" + placeLine(pathOfUri(place.uri), place.position.line + 1, column) + L": " +
-                    utf8ToWide(std::string(shown));
+            text += L"\n" + placeLine(folder, pathOfUri(place.uri), place.position.line + 1, byteColumnOf(found->second, place.position)) +
+                    L": " + utf8ToWide(std::string(shown));
         }
-        showOutput(text);
+        showOutput(text, folder);
     });
 }
 
@@ -309,7 +366,7 @@ void CodeEdits::quickFix() {
     const intptr_t selectionEnd = host_.sendToMainView(SCI_GETSELECTIONEND);
     const LspPosition start = copy.positionOf(static_cast<size_t>(std::max<intptr_t>(0, std::min(selectionStart, selectionEnd))));
     const LspPosition end = copy.positionOf(static_cast<size_t>(std::max<intptr_t>(0, std::max(selectionStart, selectionEnd))));
-    const auto published = diagnostics_.find(asked.uri);
+    const auto published = diagnostics_.find(fileUriKey(asked.uri));
     const json params = {
         {"textDocument", {{"uri", asked.uri}}},
         {"range", {{"start", positionJson(start)}, {"end", positionJson(end)}}},

@@ -1,7 +1,8 @@
 #pragma once
 // The Win32 half of the commands that change code through gopls: "format file" (formatting and
 // organized imports as one undo step, also before a save), "rename symbol", "quick fix", "find
-// references", and the server's own workspace/applyEdit. Each sends and returns at once; its
+// references", the server's own workspace/applyEdit, and the documents it asks to be shown
+// (window/showDocument). Each sends and returns at once; its
 // answer acts when it comes, if the editor is free, the same document is current, its
 // text unchanged since the question and (but for formatting) the caret where it was; an answer
 // that comes while the editor is not free (DocumentSync::answersMayAct) is dropped. Only the
@@ -66,7 +67,8 @@ private:
     AppliedEdit apply(const nlohmann::json& edit);
     SentDocuments sentDocuments() const;
     std::string textOf(const std::string& uri) const;
-    void showOutput(const std::wstring& text);
+    void showOutput(const std::wstring& text, const std::wstring& folder);
+    bool showDocument(const nlohmann::json& params);
     void cancel(int64_t& id);
 
     NppHost host_;
@@ -75,5 +77,5 @@ private:
     int outputCommand_;
     Pending formatting_, imports_;
     int64_t renameId_ = 0, referencesId_ = 0, actionsId_ = 0;
-    std::map<std::string, nlohmann::json> diagnostics_;  // by address: the last published list
+    std::map<std::string, nlohmann::json> diagnostics_;  // by file (fileUriKey): the last published list
 };

@@ -1,5 +1,6 @@
 #include "codeedit/RenameDialog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,7 @@ public:
     DialogTemplate() {
         align();
         DLGTEMPLATE head = {};
-        head.style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        head.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
         head.cdit = 4;
         head.cx = 220;
         head.cy = 62;
@@ -62,9 +63,28 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// In the middle of the editor's window (DS_CENTER would take the screen's), kept on its monitor.
+void centreOnOwner(HWND dialog) {
+    const HWND owner = GetWindow(dialog, GW_OWNER);
+    RECT around = {}, own = {};
+    if (owner == nullptr || !GetWindowRect(owner, &around) || !GetWindowRect(dialog, &own)) return;
+    const LONG width = own.right - own.left, height = own.bottom - own.top;
+    LONG left = (around.left + around.right - width) / 2;
+    LONG top = (around.top + around.bottom - height) / 2;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        left = std::max(work.left, std::min(left, work.right - width));
+        top = std::max(work.top, std::min(top, work.bottom - height));
+    }
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
+        centreOnOwner(dialog);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         const auto* state = reinterpret_cast<const DialogState*>(lParam);
         const HWND edit = GetDlgItem(dialog, kRenameNameControl);

@@ -243,8 +243,9 @@ struct LanguageClient::Shared {
                     case IncomingMessage::Kind::kInvalid:
                         break;  // dropped
                     case IncomingMessage::Kind::kRequest:
-                        // An edit of the workspace is the editor's to make: answered from there.
-                        if (message.method == "workspace/applyEdit") {
+                        // An edit of the workspace, or a document to show, is the editor's to
+                        // make: answered from there.
+                        if (message.method == "workspace/applyEdit" || message.method == "window/showDocument") {
                             hand(std::move(message));
                         } else {
                             answerServer(message);
@@ -442,7 +443,9 @@ void LanguageClient::respond(const nlohmann::json& id, const nlohmann::json& res
     if (running_) shared_->send(responseBody(id, result));
 }
 
-void LanguageClient::waitWhile(const std::function<bool()>& waiting, DWORD ms) {
+void LanguageClient::waitWhile(const std::function<bool()>& waiting, DWORD ms, const Admits& admits) {
+    const Admits* outer = admits_;
+    admits_ = &admits;
     const unsigned long long end = GetTickCount64() + ms;
     while (window_ != nullptr && waiting()) {
         MSG message;
@@ -455,11 +458,39 @@ void LanguageClient::waitWhile(const std::function<bool()>& waiting, DWORD ms) {
         if (now >= end) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_POSTMESSAGE | QS_TIMER);
     }
+    admits_ = outer;
+    if (!shared_ || window_ == nullptr) return;
+    // What was held back is handled once the editor's loop runs again.
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        post = !shared_->inbox.empty() && !shared_->notified;
+        if (post) shared_->notified = true;
+    }
+    if (post && !PostMessageW(window_, kArrivedMessage, 0, 0)) {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->notified = false;  // the next message that arrives posts again
+    }
 }
 
 void LanguageClient::cancel(int64_t id) {
     if (pending_.erase(id) == 0) return;
     notify("$/cancelRequest", {{"id", id}});
+}
+
+// The next message that may act (the first one, outside a wait); lost when none is left and the
+// connection is lost. With none left, the next message to arrive posts again.
+bool LanguageClient::takeAdmitted(Shared& shared, IncomingMessage& message, bool& lost) {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    for (auto it = shared.inbox.begin(); it != shared.inbox.end(); ++it) {
+        if (admits_ != nullptr && !(*admits_)(*it)) continue;  // held until the wait is over
+        message = std::move(*it);
+        shared.inbox.erase(it);
+        return true;
+    }
+    shared.notified = false;
+    lost = shared.lost;
+    return false;
 }
 
 void LanguageClient::deliver() {
@@ -468,17 +499,7 @@ void LanguageClient::deliver() {
     for (;;) {
         IncomingMessage message;
         bool lost = false;
-        {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            if (!shared->inbox.empty()) {
-                message = std::move(shared->inbox.front());
-                shared->inbox.pop_front();
-            } else {
-                shared->notified = false;  // the next message posts again
-                lost = shared->lost;
-                if (!lost) return;
-            }
-        }
+        if (!takeAdmitted(*shared, message, lost) && !lost) return;
         if (lost) {
             if (!running_) return;  // stopped on purpose, or reported already
             teardown();

@@ -79,19 +79,23 @@ public:
     std::function<void()> onLost;
     // A notification of the server's.
     std::function<void(const IncomingMessage&)> onNotification;
-    // A request of the server's that the editor's thread answers (workspace/applyEdit), with
-    // respond(); without a handler it is answered {"applied": false}.
+    // A request of the server's that the editor's thread answers (workspace/applyEdit,
+    // window/showDocument), with respond(); without a handler it is answered {"applied": false}.
     std::function<void(const IncomingMessage&)> onRequest;
     void respond(const nlohmann::json& id, const nlohmann::json& result);
-    // Handles what arrives for this client, and nothing else of the thread's messages, while
-    // waiting() says so, for at most ms milliseconds.
-    void waitWhile(const std::function<bool()>& waiting, DWORD ms);
+    // Which of the arrived messages may act now.
+    using Admits = std::function<bool(const IncomingMessage&)>;
+    // While waiting() says so, for at most ms milliseconds, handles what arrives for this client
+    // that admits lets through, and nothing else of the thread's messages. The rest stays queued,
+    // in its order, and is handled from the thread's message loop once the wait is over.
+    void waitWhile(const std::function<bool()>& waiting, DWORD ms, const Admits& admits);
 
 private:
     struct Shared;  // what the threads and the editor's thread share, kept alive by all of them
     static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
     bool ensureWindow();
     void deliver();
+    bool takeAdmitted(Shared& shared, IncomingMessage& message, bool& lost);
     void teardown();
     bool stalled() const;
 
@@ -111,4 +115,5 @@ private:
     std::map<int64_t, Pending> pending_;
     StallBounds bounds_;
     UINT_PTR watchTimer_ = 0;
+    const Admits* admits_ = nullptr;  // during waitWhile: what may act; null: everything
 };

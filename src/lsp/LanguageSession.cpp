@@ -2,6 +2,7 @@
 
 #include "lsp/Workspace.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -54,9 +55,11 @@ LanguageSession::ChangeSync changeSyncOf(const json& result) {
 }
 
 // What the edit commands need: workspace edits with versioned document changes, the server's
-// workspace/applyEdit, code actions as literals (the preferred one marked), rename with its check.
+// workspace/applyEdit, code actions as literals (the preferred one marked), rename with its check,
+// and window/showDocument, which gopls's commands that browse documentation or assembly ask.
 json withEditCapabilities(json capabilities) {
     capabilities["workspace"]["applyEdit"] = true;
+    capabilities["window"]["showDocument"] = {{"support", true}};
     capabilities["workspace"]["workspaceEdit"] = {{"documentChanges", true}};
     capabilities["textDocument"]["formatting"] = {{"dynamicRegistration", false}};
     capabilities["textDocument"]["rename"] = {{"dynamicRegistration", false}, {"prepareSupport", true}};
@@ -136,8 +139,19 @@ bool LanguageSession::ensureStarted(const std::wstring& serverPath, const std::w
         {"workspaceFolders", json::array({workspaceFolder(root)})},
     };
     if (!options_.settings.is_null()) params["initializationOptions"] = options_.settings;
-    client_.request("initialize", params, [this](const IncomingMessage& answer) { onInitialized(answer); });
+    initializeId_ = client_.request("initialize", params, [this](const IncomingMessage& answer) { onInitialized(answer); });
     return true;
+}
+
+void LanguageSession::waitWhile(const std::function<bool()>& waiting, DWORD ms, const std::vector<int64_t>& answers) {
+    client_.waitWhile(waiting, ms, [this, &answers](const IncomingMessage& message) {
+        if (message.kind != IncomingMessage::Kind::kResponse) return false;
+        if (message.id == initializeId_) return true;
+        return std::any_of(answers.begin(), answers.end(), [&](int64_t id) {
+            const auto sent = id < 0 ? sentIds_.find(id) : sentIds_.end();  // a held request's id, once sent
+            return (sent == sentIds_.end() ? id : sent->second) == message.id;
+        });
+    });
 }
 
 void LanguageSession::onInitialized(const IncomingMessage& answer) {

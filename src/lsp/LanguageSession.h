@@ -68,13 +68,15 @@ public:
 
     // A notification of the server's (diagnostics and such), on the editor's thread.
     std::function<void(const IncomingMessage&)> onNotification;
-    // A request of the server's (workspace/applyEdit), on the editor's thread; it must be
+    // A request of the server's (workspace/applyEdit, window/showDocument), on the editor's thread; it must be
     // answered with respond(). Without a handler it is answered {"applied": false}.
     std::function<void(const IncomingMessage&)> onRequest;
     void respond(const nlohmann::json& id, const nlohmann::json& result) { client_.respond(id, result); }
-    // What arrives from the server is handled, and nothing else of the editor's, while waiting()
-    // says so, for at most ms milliseconds (a save that must not wait longer).
-    void waitWhile(const std::function<bool()>& waiting, DWORD ms) { client_.waitWhile(waiting, ms); }
+    // While waiting() says so, for at most ms milliseconds (a save that must not wait longer), the
+    // answers to these requests are handled, and the server's answer to its start (which sends
+    // requests held for it); nothing else of the editor's or the server's acts meanwhile: the
+    // server's other messages wait, in order, until the editor's loop runs again.
+    void waitWhile(const std::function<bool()>& waiting, DWORD ms, const std::vector<int64_t>& answers);
     // The server stopped: it was lost, or shut down. What it told of the documents is void.
     std::function<void()> onStopped;
     // What the user is told of the server: "starting", "ready", "stopped (why)".
@@ -98,6 +100,7 @@ private:
     DocumentVersions documents_;
     std::set<std::wstring> roots_;
     bool initialized_ = false;
+    int64_t initializeId_ = 0;  // the client's id of this start's initialize
     ChangeSync changeSync_ = ChangeSync::kWholeText;
     bool lost_ = false;          // lost since the last start: the next ensureStarted starts again
     bool gaveUp_ = false;

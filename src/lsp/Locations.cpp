@@ -105,3 +105,32 @@ std::string windowsPathOfFileUri(std::string_view uri) {
     if (path.size() == 2) path += '\\';
     return path;
 }
+
+std::string fileUriKey(std::string_view uri) {
+    std::string key = windowsPathOfFileUri(uri);
+    if (key.empty()) return std::string(uri);
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
+}
+
+bool sameFileUri(std::string_view a, std::string_view b) { return fileUriKey(a) == fileUriKey(b); }
+
+bool isLoopbackWebAddress(std::string_view uri) {
+    constexpr std::string_view kScheme = "http://";
+    if (!startsWithNoCase(uri, kScheme)) return false;
+    uri.remove_prefix(kScheme.size());
+    std::string_view authority = uri.substr(0, uri.find_first_of("/?#"));
+    if (authority.find_first_of("@\\%") != std::string_view::npos) return false;
+    std::string_view host = authority;
+    const size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        for (const char c : port) {
+            if (c < '0' || c > '9') return false;
+        }
+        host = authority.substr(0, colon);
+    }
+    return host == "127.0.0.1" || host == "[::1]" || (host.size() == 9 && startsWithNoCase(host, "localhost"));
+}

@@ -18,3 +18,18 @@ bool readRange(const nlohmann::json& value, LspPosition& start, LspPosition& end
 // file://server/share/x.go is \\server\share\x.go. The drive letter is kept as written, a query or
 // fragment is cut. Empty for any other scheme, a path with no drive, a broken escape or a NUL.
 std::string windowsPathOfFileUri(std::string_view uri);
+
+// Whether two addresses name the same file, compared as the paths they decode to: gopls answers
+// with an address of its own making (it undoes the escapes and writes "& + , ; = @ $" and the
+// drive as it likes), never the text it was sent. Names are compared as Windows compares them,
+// regardless of case (of ASCII letters). Two addresses that are not Windows file addresses are
+// the same only as the same text.
+bool sameFileUri(std::string_view a, std::string_view b);
+// What sameFileUri compares, for keeping things by file: the decoded path in one case, or, for an
+// address that is not a Windows file's, the address as it stands.
+std::string fileUriKey(std::string_view uri);
+
+// An http address of a page on this computer's loopback address (127.0.0.1, localhost or [::1],
+// any port), such as the documentation gopls serves itself. An address with user information
+// ("http://127.0.0.1@elsewhere/") or a backslash before its path is not one.
+bool isLoopbackWebAddress(std::string_view uri);

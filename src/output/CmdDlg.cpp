@@ -79,6 +79,17 @@ void CmdDlg::setText(const std::wstring& text) {
 
 void CmdDlg::appendText(const std::wstring& text) { appendConverted(convertedCopy(text)); }
 
+void CmdDlg::appendLineOnce(const std::wstring& line) {
+    if (isCreated()) {
+        const HWND edit = GetDlgItem(self_, IDC_CMD_OUTPUT_EDIT);
+        const int length = GetWindowTextLengthW(edit);
+        std::wstring shown(static_cast<size_t>(length) + 1, L'\0');
+        shown.resize(static_cast<size_t>(GetWindowTextW(edit, shown.data(), length + 1)));
+        if (lastLineEndsWith(shown, line)) return;
+    }
+    appendText(line);
+}
+
 void CmdDlg::appendOutput(const std::wstring& text) {
     appendOutputPiece(text);
     endOutput();

@@ -21,6 +21,9 @@ public:
     // whole (standard error, a closing line).
     void setText(const std::wstring& text);
     void appendText(const std::wstring& text);
+    // appendText, unless the window's last line already ends with this one-line text (a summary
+    // the tool printed itself).
+    void appendLineOnce(const std::wstring& line);
     // Standard output: appendOutput takes the whole of it, or appendOutputPiece a piece as it
     // arrives and endOutput after the last. LF becomes CR LF; endOutput adds the line end that
     // ends it, as appendText does. Past kShownOutputUnits the rest is left out, and endOutput

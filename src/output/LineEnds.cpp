@@ -28,3 +28,12 @@ void convertLineEnds(std::wstring& text) {
         text.clear();
     }
 }
+
+bool lastLineEndsWith(std::wstring_view text, std::wstring_view line) {
+    const auto blank = [](wchar_t unit) { return unit == L' ' || unit == L'\t' || unit == L'\r' || unit == L'\n'; };
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (line.empty() || text.size() < line.size() || text.substr(text.size() - line.size()) != line) return false;
+    if (text.size() == line.size()) return true;
+    const wchar_t before = text[text.size() - line.size() - 1];
+    return blank(before);
+}

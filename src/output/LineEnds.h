@@ -11,3 +11,8 @@ void convertLineEnds(std::wstring& text);
 // Every LF becomes CR LF and nothing is added: a piece of a text that goes on. Throws
 // std::bad_alloc or std::length_error when memory or the string length limit runs out.
 std::wstring lineFeedsConverted(std::wstring_view piece);
+
+// Whether the text's last line (line ends and blanks after it aside) ends with `line`, standing
+// at the line's start or after a blank or a tab, as go test ends its "ok  example/shop 0.1s
+// coverage: 66.7% of statements".
+bool lastLineEndsWith(std::wstring_view text, std::wstring_view line);

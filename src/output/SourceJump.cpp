@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
 bool isFileOnDisk(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
+
+namespace {
 
 // The line's length in bytes without its line end.
 LRESULT lineContentLength(const NppHost& host, LRESULT line) {

@@ -10,3 +10,6 @@
 // it into view, and gives the focus to the editing view. False, with nothing asked of the editor,
 // when the path names no file on disk; false too when the editor refuses to open it.
 bool openSourceLocation(const NppData& editor, const std::wstring& path, int line, int column);
+
+// A file (not a folder) is there on disk.
+bool isFileOnDisk(const std::wstring& path);

@@ -165,3 +165,12 @@ bool sourcePathMayBeOpened(std::wstring_view workingDirectory, std::wstring_view
                                           : 0;
     return directoryRoot > 2 && sameIgnoringAsciiCase(path.substr(0, root), workingDirectory.substr(0, directoryRoot));
 }
+
+std::wstring sourcePathShown(std::wstring_view folder, std::wstring_view path) {
+    while (!folder.empty() && isSeparator(folder.back())) folder.remove_suffix(1);
+    if (folder.empty() || path.size() <= folder.size() + 1 || !isSeparator(path[folder.size()]) ||
+        !sameIgnoringAsciiCase(path.substr(0, folder.size()), folder)) {
+        return std::wstring(path);
+    }
+    return std::wstring(path.substr(folder.size() + 1));
+}

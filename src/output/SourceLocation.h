@@ -27,3 +27,8 @@ std::wstring resolveSourcePath(std::wstring_view workingDirectory, std::wstring_
 // and only looking at a file on another machine's share would contact it, maybe for long, and
 // hand it the user's credentials; a device path is never a source file.
 bool sourcePathMayBeOpened(std::wstring_view workingDirectory, std::wstring_view path);
+
+// How a listed place names its file: relative to the folder when the file is below it
+// ("refs\b.go", as go writes ".\main.go" for its folder), else its full path, so that the narrow
+// output window shows what differs. resolveSourcePath, given the same folder, reads both back.
+std::wstring sourcePathShown(std::wstring_view folder, std::wstring_view path);

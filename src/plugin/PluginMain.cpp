@@ -190,7 +190,7 @@ public:
                                   run.target.mode == GoMode::kGopath ? run.target.tree : std::wstring()};
         const std::string summary = coverageMarks->show(run.profile, run.profileWritten, place);
         if (summary.empty()) return;
-        outputWindow.appendText(utf8ToWide(summary));
+        outputWindow.appendLineOnce(utf8ToWide(summary));  // go test ends with it when the package passed
         NppHost(hostData).showStatus(utf8ToWide(summary));
     }
 };

@@ -78,9 +78,10 @@ TEST_F(CodeEditsE2eTest, FormatReferencesRenameAndAddImportInAModule) {
     ASSERT_TRUE(wait([&] { return editor.outputText().find(L"references to greet") != std::wstring::npos; }));
     const std::wstring references = editor.outputText();
     EXPECT_EQ(references.rfind(L"2 references to greet\r\n", 0), 0u) << narrow(references);
-    EXPECT_NE(references.find(module + L"\\other.go:3:6: func greet(s string) string { return s }"), std::wstring::npos)
+    // Named from the module's folder, the workspace's.
+    EXPECT_NE(references.find(L"\r\nother.go:3:6: func greet(s string) string { return s }\r\n"), std::wstring::npos)
         << narrow(references);
-    EXPECT_NE(references.find(module + L"\\main.go:"), std::wstring::npos) << narrow(references);
+    EXPECT_NE(references.find(L"\r\nmain.go:"), std::wstring::npos) << narrow(references);
 
     // Rename greet to welcome: other.go, not open, is opened and edited, and not saved.
     {
@@ -133,6 +134,27 @@ TEST_F(CodeEditsE2eTest, FormatReferencesRenameAndAddImportInAModule) {
     SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
     EXPECT_EQ(readFileBytes(module + L"\\main.go"), broken);
     EXPECT_EQ(editor.document(main).text, broken);
+}
+
+// In a folder whose name gopls writes back unescaped ("R&D", sent as R%26D), format file still
+// finds the imports' edit of the document: the unused import goes with the spacing.
+TEST_F(CodeEditsE2eTest, FormatFileInAFolderWhoseNameGoplsWritesItsOwnWay) {
+    const std::wstring module = work + L"\\R&D";
+    ASSERT_TRUE(makeDirectories(module));
+    ASSERT_TRUE(writeFileBytes(module + L"\\go.mod", "module example.com/rd\n\ngo 1.19\n"));
+    ASSERT_TRUE(writeFileBytes(module + L"\\other.go", kOther));
+    ASSERT_TRUE(writeFileBytes(module + L"\\main.go", kMain));
+    ASSERT_TRUE(editor.load());
+    editor.setInfo();
+    editor.ready();
+    const int main = editor.addDocument(module + L"\\main.go", kMain, 0);
+    editor.activate(main);
+    ASSERT_TRUE(wait([&] { return editor.statusFields[0] == L"gopls: ready"; }));
+    editor.runCommand(kFormatFile);
+    ASSERT_TRUE(wait([&] { return editor.document(main).text != kMain; }));
+    const std::string formatted = editor.document(main).text;
+    EXPECT_NE(formatted.find("\tfmt.Println(greet(\"x\"))\n"), std::string::npos) << formatted;
+    EXPECT_EQ(formatted.find("\"os\""), std::string::npos) << formatted;
 }
 
 }  // namespace

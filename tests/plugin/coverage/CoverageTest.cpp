@@ -188,4 +188,22 @@ TEST_F(CoverageTest, GopathTreeImportPaths) {
     expectMarks(price, {kBodyB}, {kBodyA, kBodyC});
 }
 
+// go test ends a passing run with the same share the plugin reads from the profile: shown once.
+TEST_F(CoverageTest, TheShareGoPrintedIsNotShownTwice) {
+    openModule();
+    env.set(L"KELTO_FAKE_STDOUT", L"ok  \texample.com/shop/price\t0.01s\tcoverage: 50.0% of statements\n");
+    runCoverage(profile("count", "example.com/shop/price", 7, 0, 0, 3));
+    const std::wstring text = editor.outputText();
+    const std::wstring summary = L"coverage: 50.0% of statements";
+    ASSERT_NE(text.find(summary), std::wstring::npos) << narrow(text);
+    EXPECT_EQ(text.find(summary), text.rfind(summary)) << narrow(text);
+    EXPECT_EQ(editor.statusFields[0], summary);
+
+    // A run whose output does not end with it (a failed test) still gets it at the end.
+    env.set(L"KELTO_FAKE_STDOUT", L"--- FAIL: TestPrice\nFAIL\texample.com/shop/price\t0.01s\n");
+    runCoverage(profile("count", "example.com/shop/price", 7, 0, 0, 3));
+    const std::wstring failed = editor.outputText();
+    EXPECT_EQ(failed.substr(failed.size() - summary.size() - 2), summary + L"\r\n") << narrow(failed);
+}
+
 }  // namespace

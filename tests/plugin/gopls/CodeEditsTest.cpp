@@ -6,11 +6,14 @@
 #include "GoplsFixture.h"
 #include "ModalAnswerers.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using nlohmann::json;
 
-constexpr int kGoVet = 11, kFormatFile = 15, kRenameSymbol = 16, kQuickFix = 17, kFindReferences = 18;
+constexpr int kGoToDefinition = 7, kGoVet = 11, kFormatFile = 15, kRenameSymbol = 16, kQuickFix = 17, kFindReferences = 18;
 constexpr DWORD kBound = 20000;
 
 // "é" before the name on its line: two bytes, one UTF-16 unit.
@@ -31,6 +34,41 @@ json textEdit(const json& where, const std::string& text) { return {{"range", wh
 json documentEdit(const std::string& uri, const json& version, const json& edits) {
     return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"edits", edits}};
 }
+
+// Answers the rename dialog as a user would (the new name, OK), and notes when it appeared and
+// where it stood.
+class RenameDialogWatch {
+public:
+    explicit RenameDialogWatch(std::wstring newName) : newName_(std::move(newName)) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const HWND dialog = findOwnWindow(L"Rename symbol");
+                if (dialog != nullptr && IsWindowVisible(dialog)) {
+                    GetWindowRect(dialog, &rect_);
+                    seenAt_ = GetTickCount64();
+                    SetDlgItemTextW(dialog, 1001, newName_.c_str());
+                    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                    return;
+                }
+                Sleep(10);
+            }
+        });
+    }
+    ~RenameDialogWatch() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    ULONGLONG seenAt() const { return seenAt_; }  // 0: not seen
+    RECT rect() const { return rect_; }           // read after stop()
+
+private:
+    std::wstring newName_;
+    RECT rect_ = {};
+    std::atomic<ULONGLONG> seenAt_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class CodeEditsTest : public GoplsTest {
 protected:
@@ -83,6 +121,28 @@ protected:
             if (message.is_object() && !message.contains("method") && message.contains("id")) out.push_back(message);
         }
         return out;
+    }
+
+    HWND outputEdit() const { return GetDlgItem(editor.dockedWindow(), 2501); }
+    // A double-click on the line (from 0) of the output window, as a user makes it.
+    void doubleClick(LRESULT line) {
+        const HWND edit = outputEdit();
+        const LRESULT first = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+        SendMessageW(edit, EM_SETSEL, 0, 0);
+        SendMessageW(edit, EM_LINESCROLL, 0, line - SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+        const LRESULT point = SendMessageW(edit, EM_POSFROMCHAR, static_cast<WPARAM>(first + 1), 0);
+        ASSERT_NE(point, -1);
+        SetFocus(edit);
+        SendMessageW(edit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(LOWORD(point) + 1, HIWORD(point) + 2));
+    }
+    // Enter on the line, handed to the window as the editor's loop hands keys to its dialogs.
+    void pressEnter(LRESULT line) {
+        const HWND edit = outputEdit();
+        const LRESULT first = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+        SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(first + 3), first + 3);
+        SetFocus(edit);
+        MSG key = {edit, WM_KEYDOWN, VK_RETURN, 0x001C0001, GetTickCount(), {}};
+        EXPECT_TRUE(IsDialogMessageW(editor.dockedWindow(), &key));
     }
 
     std::wstring editsPath;
@@ -174,8 +234,16 @@ TEST_F(CodeEditsTest, RenameEditsAnOpenAndAnUnopenedFileAndListsThePlaces) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["params"]["newName"], "welcome");
     // Places in bytes from 1: "\tx := \"é\"; " is 12 bytes.
-    EXPECT_EQ(editor.outputText(), L"renamed greet to welcome: 2 places in 2 files\r\n" + pathOf(L"main.go") +
-                                        L":6:13\r\n" + pathOf(L"helper.go") + L":3:6\r\n");
+    EXPECT_EQ(editor.outputText(), L"renamed greet to welcome: 2 places in 2 files\r\n"
+                                   L"src\\hello\\main.go:6:13\r\n"
+                                   L"src\\hello\\helper.go:3:6\r\n");
+
+    // Each place leads there, as go's error lines do: the one in helper.go.
+    editor.clearLog();
+    doubleClick(2);
+    ASSERT_EQ(editor.messages(NPPM_DOOPEN).size(), 1u);
+    EXPECT_EQ(editor.messages(NPPM_DOOPEN)[0].text, pathOf(L"helper.go"));
+    EXPECT_EQ(editor.current().caret, static_cast<intptr_t>(editor.current().text.find("welcome")));
 }
 
 TEST_F(CodeEditsTest, AStaleRenameIsRefusedAsAWhole) {
@@ -250,9 +318,49 @@ TEST_F(CodeEditsTest, FindReferencesListsEachPlaceWithItsLine) {
     editor.runCommand(kFindReferences);
     ASSERT_TRUE(editor.pumpUntil([&] { return editor.outputShown(); }, kBound));
     EXPECT_EQ(sent("textDocument/references")[0]["params"]["context"]["includeDeclaration"], true);
-    EXPECT_EQ(editor.outputText(), L"2 references to greet\r\n" + pathOf(L"helper.go") +
-                                        L":3:6: func greet(s string) { println(s) }\r\n" + pathOf(L"main.go") +
-                                        L":6:13: x := \"\u00E9\"; greet( x )\r\n");
+    // Named from the workspace folder (the GOPATH tree here), so the narrow window shows what differs.
+    EXPECT_EQ(editor.outputText(), L"2 references to greet\r\n"
+                                   L"src\\hello\\helper.go:3:6: func greet(s string) { println(s) }\r\n"
+                                   L"src\\hello\\main.go:6:13: x := \"\u00E9\"; greet( x )\r\n");
+
+    // A double-click, or Enter, on a line opens its place, in an unopened file or the current one.
+    struct Case {
+        const char* label;
+        LRESULT line;
+        bool enter;
+        std::wstring path;
+        size_t caret;
+    } cases[] = {
+        {"a double-click, a file not open", 1, false, pathOf(L"helper.go"), kHelper.find("greet")},
+        {"Enter, the document itself", 2, true, pathOf(L"main.go"), kMain.find("greet")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        editor.clearLog();
+        if (c.enter) pressEnter(c.line);
+        else doubleClick(c.line);
+        ASSERT_EQ(editor.messages(NPPM_DOOPEN).size(), 1u);
+        EXPECT_EQ(editor.messages(NPPM_DOOPEN)[0].text, c.path);
+        EXPECT_EQ(editor.current().path, c.path);
+        EXPECT_EQ(editor.current().caret, static_cast<intptr_t>(c.caret));
+    }
+}
+
+// A place outside the workspace folder keeps its full path, and still leads there.
+TEST_F(CodeEditsTest, AReferenceOutsideTheWorkspaceIsNamedInFull) {
+    const std::wstring outside = editor.makeTempDirectory(L"outside") + L"\\lib.go";
+    ASSERT_TRUE(writeFileBytes(outside, kHelper));
+    std::string outsideUri = "file:///";
+    for (char c : narrow(outside)) outsideUri += c == '\\' ? '/' : c;
+    script({{"textDocument/references", json::array({{{"uri", outsideUri}, {"range", range(2, 5, 2, 10)}}})}});
+    startWithMain(static_cast<intptr_t>(kMain.find("greet") + 1));
+    editor.runCommand(kFindReferences);
+    ASSERT_TRUE(editor.pumpUntil([&] { return editor.outputShown(); }, kBound));
+    EXPECT_EQ(editor.outputText(), L"1 reference to greet\r\n" + outside + L":3:6: func greet(s string) { println(s) }\r\n");
+    editor.clearLog();
+    doubleClick(1);
+    ASSERT_EQ(editor.messages(NPPM_DOOPEN).size(), 1u);
+    EXPECT_EQ(editor.messages(NPPM_DOOPEN)[0].text, outside);
 }
 
 TEST_F(CodeEditsTest, ASaveFormatsWithinItsBoundAndDropsALateAnswer) {
@@ -317,6 +425,147 @@ TEST_F(CodeEditsTest, TheSaveGocodeNeedsBeforeAListDoesNotFormat) {
     EXPECT_TRUE(sent("textDocument/formatting").empty());
     EXPECT_EQ(readFileBytes(pathOf(L"main.go")), editor.document(main).text);
     EXPECT_NE(editor.document(main).text.find(".greet( x )"), std::string::npos);
+}
+
+// While a save waits for the formatting, an answer to another request that comes meanwhile waits
+// too: a definition's would open another file in the middle of the save (and lose the formatting);
+// once the save is over it is dropped, as the formatted text is not the one it was asked about.
+TEST_F(CodeEditsTest, ADefinitionThatComesDuringASaveOpensNothingAndTheFormattingStands) {
+    ASSERT_TRUE(writeFileBytes(pathOf(L"helper.go"), kHelper));
+    const std::wstring definitionPath = work + L"\\definition.json";
+    ASSERT_TRUE(writeFileBytes(definitionPath, json({{"uri", uriOf(L"helper.go")}, {"range", range(2, 5, 2, 10)}}).dump()));
+    env.set(L"KELTO_FAKE_LSP_DEFINITION", definitionPath);
+    json answers = formattingAnswers();
+    answers["answerDelayMs"] = {{"textDocument/definition", 400}};  // answered while the save waits
+    script(answers);
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet") + 1));
+    editor.runCommand(kGoToDefinition);
+    editor.document(main).modified = true;
+    const ULONGLONG before = GetTickCount64();
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    EXPECT_LT(GetTickCount64() - before, 1400u);
+    EXPECT_EQ(editor.count(NPPM_DOOPEN), 0) << "nothing opened during the save";
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kFormatted) << "the formatting that came in time was made";
+    const std::string id = sent("textDocument/definition").at(0)["id"].dump();
+    EXPECT_TRUE(logged("answered " + id)) << "the definition's answer came during the save";
+    settle();
+    EXPECT_EQ(editor.count(NPPM_DOOPEN), 0) << "after the save: about a text that changed, dropped";
+    EXPECT_EQ(editor.currentIndex(), main);
+}
+
+// A rename's answer that comes during a save opens its dialog only after the save, and then, the
+// text being the same (formatting changed nothing), acts as ever.
+TEST_F(CodeEditsTest, ARenameThatComesDuringASaveAsksForTheNameAfterIt) {
+    script({
+        {"textDocument/formatting", json::array()},
+        {"textDocument/codeAction", json::array()},
+        {"textDocument/prepareRename", {{"range", range(5, 11, 5, 16)}, {"placeholder", "greet"}}},
+        {"textDocument/rename",
+         {{"documentChanges", json::array({documentEdit("$DOC", "$SENT", json::array({textEdit(range(5, 11, 5, 16), "welcome")}))})}}},
+        {"answerDelayMs", {{"textDocument/prepareRename", 400}}},
+    });
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet") + 2));
+    RenameDialogWatch watch(L"welcome");
+    editor.runCommand(kRenameSymbol);
+    editor.document(main).modified = true;
+    SendMessageW(editor.mainWindow, NPPM_SAVECURRENTFILE, 0, 0);
+    const ULONGLONG saved = GetTickCount64();
+    const std::string id = sent("textDocument/prepareRename").at(0)["id"].dump();
+    EXPECT_TRUE(logged("answered " + id)) << "prepareRename was answered during the save";
+    EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain);
+    ASSERT_TRUE(editor.pumpUntil([&] { return editor.document(main).text != kMain; }, kBound));
+    EXPECT_GE(watch.seenAt(), saved) << "the dialog opened after the save, not inside it";
+    std::string renamed = kMain;
+    renamed.replace(kMain.find("greet"), 5, "welcome");
+    EXPECT_EQ(editor.document(main).text, renamed);
+}
+
+// The rename dialog stands in the middle of the editor's window, wherever that is on the screen.
+TEST_F(CodeEditsTest, TheRenameDialogIsCentredOnTheEditor) {
+    script({{"textDocument/prepareRename", {{"range", range(5, 11, 5, 16)}, {"placeholder", "greet"}}}});
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet") + 2));
+    SetWindowPos(editor.mainWindow, nullptr, 30, 20, 500, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT owner = {};
+    ASSERT_TRUE(GetWindowRect(editor.mainWindow, &owner));
+    RenameDialogWatch watch(L"greet");  // the same name: nothing is renamed
+    editor.runCommand(kRenameSymbol);
+    ASSERT_TRUE(editor.pumpUntil([&] { return watch.seenAt() != 0; }, kBound));
+    watch.stop();
+    const RECT dialog = watch.rect();
+    EXPECT_NEAR((dialog.left + dialog.right) / 2, (owner.left + owner.right) / 2, 2);
+    EXPECT_NEAR((dialog.top + dialog.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
+    settle();
+    EXPECT_EQ(editor.document(main).text, kMain);
+}
+
+// gopls's commands that browse ("Browse documentation for package main") ask the client to show
+// an address: a file opens at its selection, a page of gopls's own server on this computer opens
+// in the browser, anything else (a missing file, a page elsewhere) is refused and the status bar
+// says so.
+TEST_F(CodeEditsTest, TheDocumentsGoplsAsksToShow) {
+    ASSERT_TRUE(writeFileBytes(pathOf(L"helper.go"), kHelper));
+    const std::wstring browserLog = work + L"\\browser.log";
+    env.set(L"KELTO_BROWSER", fixturesDirectory() + L"\\gobin\\go.exe");  // the fake tool logs its command line
+    env.set(L"KELTO_FAKE_LOG", browserLog);
+    const json actions = json::array({{{"title", "Browse documentation for package main"}, {"kind", "source.doc"},
+                                       {"command", {{"title", "Browse"}, {"command", "gopls.doc"}}}}});
+    const std::string page = "http://127.0.0.1:51234/gopls/abc/pkg/example/hello?view=1#main";
+    struct Case {
+        const char* label;
+        json params;
+        bool success;
+        std::wstring opened;   // the file opened, or none
+        size_t caret;
+        bool browsed;
+    } cases[] = {
+        {"a file, at its selection", {{"uri", uriOf(L"helper.go")}, {"selection", range(2, 5, 2, 10)}, {"takeFocus", true}},
+         true, pathOf(L"helper.go"), kHelper.find("greet"), false},
+        {"a missing file: never opened (the editor would offer to create it)", {{"uri", uriOf(L"gone.go")}}, false, L"", 0, false},
+        {"gopls's own page on this computer", {{"uri", page}, {"external", true}}, true, L"", 0, true},
+        {"a page elsewhere", {{"uri", "https://pkg.go.dev/fmt"}, {"external", true}}, false, L"", 0, false},
+        {"a page that only looks local", {{"uri", "http://127.0.0.1@example.com/"}, {"external", true}}, false, L"", 0, false},
+    };
+    const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet")));
+    EXPECT_EQ(sent("initialize").at(0)["params"]["capabilities"]["window"]["showDocument"]["support"], true);
+    size_t answered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        script({{"textDocument/codeAction", actions}, {"showDocument", c.params}});
+        ASSERT_TRUE(writeFileBytes(browserLog, ""));
+        editor.activate(main);
+        editor.current().caret = static_cast<intptr_t>(kMain.find("greet"));
+        editor.statusFields[0].clear();
+        editor.clearLog();
+        {
+            MenuChooser chooser;
+            editor.runCommand(kQuickFix);
+            ASSERT_TRUE(editor.pumpUntil([&] { return clientAnswers().size() > answered; }, kBound));
+        }
+        ++answered;
+        const json reply = clientAnswers().back();
+        EXPECT_EQ(reply["id"], 80);
+        EXPECT_EQ(reply["result"]["success"], c.success);
+        if (c.opened.empty()) {
+            EXPECT_EQ(editor.count(NPPM_DOOPEN), 0);
+        } else {
+            ASSERT_EQ(editor.messages(NPPM_DOOPEN).size(), 1u);
+            EXPECT_EQ(editor.messages(NPPM_DOOPEN)[0].text, c.opened);
+            EXPECT_EQ(editor.current().caret, static_cast<intptr_t>(c.caret));
+        }
+        if (c.browsed) editor.pumpUntil([&] { return !readFakeToolLog(browserLog).empty(); }, kBound);
+        const std::vector<FakeToolRecord> runs = readFakeToolLog(browserLog);
+        if (c.browsed) {
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_NE(runs[0].commandLine.find(L"\"" + widen(page) + L"\""), std::wstring::npos) << narrow(runs[0].commandLine);
+        } else {
+            EXPECT_TRUE(runs.empty());
+        }
+        if (c.success) {
+            EXPECT_EQ(editor.statusFields[0], L"");
+        } else {
+            EXPECT_EQ(editor.statusFields[0], L"Kelto: not shown: " + widen(c.params["uri"].get<std::string>()));
+        }
+    }
 }
 
 }  // namespace

@@ -63,6 +63,31 @@ TEST(CodeEditAnswersTest, FormattingAndOrganizedImportsMakeOneEditOfTheVersion) 
     }
 }
 
+// gopls writes the address of the document its own way (R&D where it was sent R%26D, a lower-case
+// drive): the imports' edit is found by the file it names, in either form of a workspace edit.
+TEST(CodeEditAnswersTest, TheImportsEditIsFoundByItsFileWhateverItsAddress) {
+    const std::string sent = "file:///C:/w/R%26D/a.go";
+    const std::string text = "package p\n\nimport \"os\"\n";
+    const json removeOs = json::array({edit(2, 0, 3, 0, "")});
+    auto action = [](const json& workspaceEdit) {
+        return json::array({{{"title", "Organize Imports"}, {"kind", "source.organizeImports"}, {"edit", workspaceEdit}}});
+    };
+    struct Case {
+        const char* label;
+        json organizeActions;
+        std::string after;
+    } cases[] = {
+        {"documentChanges, & raw", action({{"documentChanges", json::array({{{"textDocument", {{"uri", "file:///c%3A/w/R&D/a.go"}, {"version", 7}}}, {"edits", removeOs}}})}}),
+         "package p\n\n"},
+        {"changes, & raw", action({{"changes", {{"file:///C:/w/R&D/a.go", removeOs}}}}), "package p\n\n"},
+        {"another file's edit is not taken", action({{"changes", {{"file:///C:/w/R&E/a.go", removeOs}}}}), text},
+    };
+    for (const Case& c : cases) {
+        const json merged = formatAndImportsEdit(sent, 7, json::array(), c.organizeActions);
+        EXPECT_EQ(applied(text, merged), c.after) << c.label;
+    }
+}
+
 TEST(CodeEditAnswersTest, TheNameToRename) {
     const std::string text = "func oldName() {}\nvar é = 1\n";
     struct Case {

@@ -54,6 +54,62 @@ TEST(LocationsTest, AddressesMadeFromPathsGiveThePathsBack) {
     for (const Case& c : cases) EXPECT_EQ(windowsPathOfFileUri(fileUri(c.path)), c.utf8) << c.utf8;
 }
 
+// gopls answers with addresses of its own making: the same file whatever the escapes or the case.
+TEST(LocationsTest, AddressesOfTheSameFile) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"file:///C:/w/R%26D/a.go", "file:///C:/w/R&D/a.go", true},  // gopls leaves & + , ; = @ $ raw
+        {"file:///C:/w/a%2Bb%2C%3B%3D%40%24.go", "file:///C:/w/a+b,;=@$.go", true},
+        {"file:///C:/w/a%20b.go", "file:///c%3A/w/a%20b.go", true},  // the drive as gopls writes it
+        {"file:///C:/W/Main.go", "file:///c:/w/main.go", true},       // Windows names regardless of case
+        {"file:///C:/w/%C3%A9.go", "file:///C:/w/\xC3\xA9.go", true},
+        {"file://server/share/x.go", "file://SERVER/share/x.go", true},
+        {"file:///C:/w/R&D/a.go", "file:///C:/w/R&E/a.go", false},
+        {"file:///C:/w/a.go", "file:///D:/w/a.go", false},
+        {"file:///C:/w/a.go", "file:///C:/w/a.go/b", false},
+        {"untitled:1", "untitled:1", true},                           // not a file: as the same text
+        {"untitled:1", "untitled:2", false},
+        {"file:///C:/w/a%zz.go", "file:///C:/w/a%ZZ.go", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameFileUri(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(sameFileUri(c.b, c.a), c.same) << c.b << " " << c.a;
+        EXPECT_EQ(fileUriKey(c.a) == fileUriKey(c.b), c.same) << c.a << " " << c.b;
+    }
+}
+
+// What gopls's own documentation server answers from, and what only looks like it.
+TEST(LocationsTest, PagesOnTheLoopbackAddress) {
+    struct Case {
+        const char* uri;
+        bool loopback;
+    } cases[] = {
+        {"http://127.0.0.1:51234/gopls/abc/pkg/example.com/m?view=1#main", true},
+        {"http://localhost:8080/", true},
+        {"HTTP://LocalHost/x", true},
+        {"http://[::1]:6060/pkg/", true},
+        {"http://127.0.0.1", true},
+        {"https://pkg.go.dev/fmt", false},
+        {"https://127.0.0.1/", false},  // gopls serves http only
+        {"http://127.0.0.1@example.com/", false},
+        {"http://user:pw@localhost/", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://localhost.example.com/", false},
+        {"http://127.0.0.1:80x/", false},
+        {"http://127.0.0.1\\@example.com/", false},
+        {"http://127.0.0.2/", false},
+        {"http://[::2]/", false},
+        {"http://%31%32%37.0.0.1/", false},
+        {"file:///C:/x.go", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isLoopbackWebAddress(c.uri), c.loopback) << c.uri;
+}
+
 TEST(LocationsTest, PositionsAndRanges) {
     LspPosition start, end;
     ASSERT_TRUE(readRange(json::parse(R"({"start":{"line":3,"character":7},"end":{"line":4,"character":0}})"), start, end));

@@ -46,4 +46,23 @@ TEST(ConvertLineEnds, LargeTextConvertsCompletely) {
     EXPECT_EQ(text.compare(text.size() - 6, 6, L"ab\r\n\r\n"), 0);
 }
 
+// Whether the tool printed the summary itself at its end.
+TEST(LastLineEndsWith, CaseTable) {
+    const std::wstring summary = L"coverage: 66.7% of statements";
+    struct Case {
+        const char* label;
+        std::wstring text;
+        bool ends;
+    } cases[] = {
+        {"go test's line of a package that passed", L"go test .\r\nok  \texample/shop\t0.01s\tcoverage: 66.7% of statements\r\n\r\n", true},
+        {"a line of its own", L"PASS\r\ncoverage: 66.7% of statements\r\n", true},
+        {"the whole text", L"coverage: 66.7% of statements", true},
+        {"a failed run ends with FAIL", L"coverage: 66.7% of statements\r\nFAIL\texample/shop\t0.01s\r\n", false},
+        {"another share", L"ok  \texample/shop\t0.01s\tcoverage: 50.0% of statements\r\n", false},
+        {"glued to a word", L"xcoverage: 66.7% of statements\r\n", false},
+        {"nothing printed", L"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lastLineEndsWith(c.text, summary), c.ends) << c.label;
+}
+
 }  // namespace

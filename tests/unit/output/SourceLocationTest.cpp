@@ -124,6 +124,39 @@ TEST(ResolveSourcePath, CaseTable) {
     }
 }
 
+// A listed place names its file from the workspace folder when it is below it, else in full; the
+// window's jump, given that folder, reads either back to the file and parses the line.
+TEST(SourcePathShown, RelativeBelowTheFolderElseInFull) {
+    struct Case {
+        const char* label;
+        const wchar_t* folder;
+        const wchar_t* path;
+        const wchar_t* shown;
+        const wchar_t* back = nullptr;  // what the jump reads back, when not the path as given
+    };
+    const Case cases[] = {
+        {"below it", L"C:\\Users\\me\\code\\shop", L"C:\\Users\\me\\code\\shop\\refs\\b.go", L"refs\\b.go"},
+        {"in it", L"C:\\shop", L"C:\\shop\\main.go", L"main.go"},
+        {"the folder in other case", L"C:\\Shop", L"c:\\shop\\main.go", L"main.go", L"C:\\Shop\\main.go"},
+        {"a trailing separator", L"C:\\shop\\", L"C:\\shop\\main.go", L"main.go"},
+        {"the drive's root", L"C:\\", L"C:\\shop\\main.go", L"shop\\main.go"},
+        {"a folder whose name starts alike", L"C:\\shop", L"C:\\shopping\\main.go", L"C:\\shopping\\main.go"},
+        {"outside it", L"C:\\shop", L"C:\\Go\\src\\fmt\\print.go", L"C:\\Go\\src\\fmt\\print.go"},
+        {"another drive", L"C:\\shop", L"D:\\shop\\main.go", L"D:\\shop\\main.go"},
+        {"on a share", L"\\\\server\\share\\shop", L"\\\\server\\share\\shop\\a\\x.go", L"a\\x.go"},
+        {"no folder", L"", L"C:\\shop\\main.go", L"C:\\shop\\main.go"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring shown = sourcePathShown(c.folder, c.path);
+        EXPECT_EQ(shown, c.shown) << c.label;
+        SourceLocation location;
+        ASSERT_TRUE(parseSourceLocation(shown + L":5:13: return x + total(5, 6)", location)) << c.label;
+        EXPECT_EQ(location.line, 5) << c.label;
+        EXPECT_EQ(location.column, 13) << c.label;
+        EXPECT_EQ(resolveSourcePath(c.folder, location.file), c.back != nullptr ? c.back : c.path) << c.label;
+    }
+}
+
 TEST(SourcePathMayBeOpened, DrivesAndTheCommandsOwnShareOnly) {
     struct Case {
         const char* label;
