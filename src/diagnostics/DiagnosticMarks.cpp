@@ -13,12 +13,6 @@ namespace {
 // The one instance the send timer reaches (a timer procedure takes no pointer of ours).
 DiagnosticMarks* timerOwner = nullptr;
 
-std::wstring foldedPath(const std::string& uri) {
-    std::wstring path = utf8ToWide(windowsPathOfFileUri(uri));
-    if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    return path;
-}
-
 }  // namespace
 
 DiagnosticMarks::DiagnosticMarks(const NppHost& host, DocumentSync& sync, bool atLineEnd)
@@ -50,10 +44,8 @@ void DiagnosticMarks::setUpIndicators() {
 intptr_t DiagnosticMarks::currentBuffer() const { return host_.mainViewBuffer(); }
 
 intptr_t DiagnosticMarks::bufferOf(const std::string& uri) const {
-    const std::wstring path = foldedPath(uri);
-    if (path.empty()) return 0;
     for (const auto& sent : sync_.sentBuffers()) {
-        if (foldedPath(sent.second) == path) return sent.first;
+        if (sameFileUri(sent.second, uri)) return sent.first;
     }
     return 0;
 }

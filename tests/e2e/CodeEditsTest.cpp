@@ -48,14 +48,8 @@ protected:
 };
 
 TEST_F(CodeEditsE2eTest, FormatReferencesRenameAndAddImportInAModule) {
-    const std::wstring module = work + L"\\edits";
-    ASSERT_TRUE(makeDirectories(module));
-    ASSERT_TRUE(writeFileBytes(module + L"\\go.mod", "module example.com/edits\n\ngo 1.19\n"));
-    ASSERT_TRUE(writeFileBytes(module + L"\\other.go", kOther));
-    ASSERT_TRUE(writeFileBytes(module + L"\\main.go", kMain));
-    ASSERT_TRUE(editor.load());
-    editor.setInfo();
-    editor.ready();
+    const std::wstring module = writeModule(L"edits", "example.com/edits", {{L"other.go", kOther}, {L"main.go", kMain}});
+    startEditor();
     const int main = editor.addDocument(module + L"\\main.go", kMain, 0);
     editor.activate(main);
     // gopls has loaded the package once it marks nothing wrong... or says something; wait for its first answer.
@@ -139,14 +133,8 @@ TEST_F(CodeEditsE2eTest, FormatReferencesRenameAndAddImportInAModule) {
 // In a folder whose name gopls writes back unescaped ("R&D", sent as R%26D), format file still
 // finds the imports' edit of the document: the unused import goes with the spacing.
 TEST_F(CodeEditsE2eTest, FormatFileInAFolderWhoseNameGoplsWritesItsOwnWay) {
-    const std::wstring module = work + L"\\R&D";
-    ASSERT_TRUE(makeDirectories(module));
-    ASSERT_TRUE(writeFileBytes(module + L"\\go.mod", "module example.com/rd\n\ngo 1.19\n"));
-    ASSERT_TRUE(writeFileBytes(module + L"\\other.go", kOther));
-    ASSERT_TRUE(writeFileBytes(module + L"\\main.go", kMain));
-    ASSERT_TRUE(editor.load());
-    editor.setInfo();
-    editor.ready();
+    const std::wstring module = writeModule(L"R&D", "example.com/rd", {{L"other.go", kOther}, {L"main.go", kMain}});
+    startEditor();
     const int main = editor.addDocument(module + L"\\main.go", kMain, 0);
     editor.activate(main);
     ASSERT_TRUE(wait([&] { return editor.statusFields[0] == L"gopls: ready"; }));

@@ -64,14 +64,8 @@ protected:
 };
 
 TEST_F(EditorPathsE2eTest, ACloneEditedOnTheRightReplaceAllAndARenamedFileReachGopls) {
-    const std::wstring module = work + L"\\paths";
-    ASSERT_TRUE(makeDirectories(module));
-    ASSERT_TRUE(writeFileBytes(module + L"\\go.mod", "module example.com/paths\n\ngo 1.19\n"));
-    ASSERT_TRUE(writeFileBytes(module + L"\\main.go", kMain));
-    ASSERT_TRUE(writeFileBytes(module + L"\\helper.go", kHelper));
-    ASSERT_TRUE(editor.load());
-    editor.setInfo();
-    editor.ready();
+    const std::wstring module = writeModule(L"paths", "example.com/paths", {{L"main.go", kMain}, {L"helper.go", kHelper}});
+    startEditor();
     const int helper = editor.addDocument(module + L"\\helper.go", kHelper, 0);
     editor.activate(helper);
     editor.cloneToOtherView(helper);

@@ -3,6 +3,7 @@
 // saved, the server's workspace/applyEdit answered (a stale one refused), formatting before a save
 // within its bound and a late answer dropped, the places a rename changed and references listed.
 
+#include "EditScript.h"
 #include "GoplsFixture.h"
 #include "ModalAnswerers.h"
 
@@ -27,13 +28,6 @@ const std::string kMain =
     "}\n";
 const std::string kHelper = "package main\n\nfunc greet(s string) { println(s) }\n";
 
-json range(size_t l1, size_t c1, size_t l2, size_t c2) {
-    return {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}};
-}
-json textEdit(const json& where, const std::string& text) { return {{"range", where}, {"newText", text}}; }
-json documentEdit(const std::string& uri, const json& version, const json& edits) {
-    return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"edits", edits}};
-}
 
 // Answers the rename dialog as a user would (the new name, OK), and notes when it appeared and
 // where it stood.

@@ -5,6 +5,7 @@
 // Each time gopls's copy of every document must stay the editor's text, and no edit of gopls's
 // may land on a text it was not made for.
 
+#include "EditScript.h"
 #include "GoplsFixture.h"
 #include "ModalAnswerers.h"
 
@@ -19,13 +20,6 @@ constexpr int kFallbackError = 9;  // what the plugin draws errors with when the
 const std::string kMain = "package main\n\nfunc main() { greet() }\n";
 const std::string kHelper = "package main\n\nfunc use() { greet() }\n\nfunc greet() {}\n";
 
-json range(size_t l1, size_t c1, size_t l2, size_t c2) {
-    return {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}};
-}
-json textEdit(const json& where, const std::string& text) { return {{"range", where}, {"newText", text}}; }
-json documentEdit(const std::string& uri, const json& version, const json& edits) {
-    return {{"textDocument", {{"uri", uri}, {"version", version}}}, {"edits", edits}};
-}
 
 class EditorPathsTest : public GoplsTest {
 protected:
