@@ -824,6 +824,10 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         result = static_cast<LRESULT>(replacement.size());
         break;
     }
+    case SCI_GETCHARACTERPOINTER:
+        // As the component: the text in one piece with a NUL after it.
+        result = reinterpret_cast<LRESULT>(text.c_str());
+        break;
     case SCI_GETTEXT: {
         // Copies at most wParam - 1 bytes and a NUL; answers the bytes copied.
         if (lParam == 0 || wParam == 0) {

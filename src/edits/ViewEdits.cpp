@@ -23,9 +23,17 @@ std::string currentViewText(const NppHost& host) {
 struct Target {
     std::wstring path;
     bool sent = false;       // open in the server: its text is the one last sent
-    std::string text;        // what the edits were placed against: a copy, which no later send moves
+    // What the edits were placed against: the server's copy until a document is switched to
+    // (which may send it again, or find the server lost), then a copy of its own.
+    std::string_view text;
+    std::string owned;
     OffsetOfPosition offsetOf;  // valid while the edit is planned, before any document is shown
     std::vector<TextPlace> places;
+    void own() {
+        if (text.data() == owned.data() && text.size() == owned.size()) return;
+        owned.assign(text);
+        text = owned;
+    }
 };
 
 bool fileExists(const std::wstring& path) {
@@ -51,6 +59,9 @@ bool showDocument(const NppHost& host, const Target& target, bool open) {
         if (!isCurrent(host, target.path)) return false;
     }
     if (static_cast<size_t>(host.sendToCurrentView(SCI_GETLENGTH)) != target.text.size()) return false;
+    // Compared in place where the view gives its text in one piece.
+    const auto* bytes = reinterpret_cast<const char*>(host.sendToCurrentView(SCI_GETCHARACTERPOINTER));
+    if (bytes != nullptr) return std::string_view(bytes, target.text.size()) == target.text;
     return currentViewText(host) == target.text;
 }
 
@@ -92,12 +103,13 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
         SentDocument document;
         if (sent && sent(uri, document)) {
             target.sent = true;
-            target.text.assign(document.text);
+            target.text = document.text;
             target.offsetOf = document.offsetOf;
             server = ServerText{true, document.version, document.changedSince, target.text, document.offsetOf};
         } else {
             // Not sent: the server read the file, and an open document must still hold its text.
-            if (!readFileText(target.path, target.text)) return false;
+            if (!readFileText(target.path, target.owned)) return false;
+            target.text = target.owned;
             server = ServerText{false, 0, false, target.text, nullptr};
         }
         return true;
@@ -121,9 +133,14 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
     const auto restore = [&] {
         if (!current.empty() && host.currentFilePath() != current) host.switchToFile(current);
     };
+    const auto beforeSwitching = [&](const Target& target) {
+        if (isCurrent(host, target.path)) return;
+        for (auto& entry : targets) entry.second.own();
+    };
     for (const PlannedDocument& document : plan) {
         const Target& target = targets[document.uri];
         const bool open = isOpen(target);
+        beforeSwitching(target);
         if (!showDocument(host, target, open)) {
             restore();
             result.problem = open || fileExists(target.path) ? EditProblem::kStale : EditProblem::kUnavailable;
@@ -133,6 +150,7 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
     }
     for (const PlannedDocument& document : plan) {
         Target& target = targets[document.uri];
+        beforeSwitching(target);
         if (!isCurrent(host, target.path) && !showDocument(host, target, true)) {
             result.problem = EditProblem::kStale;  // changed while the others were shown
             continue;

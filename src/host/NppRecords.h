@@ -242,4 +242,6 @@ constexpr UINT NPPN_FILERENAMECANCEL = 1022;    // idFrom: the buffer
 constexpr UINT NPPN_FILERENAMED = 1023;         // idFrom: the buffer, which keeps its id under its new name
 constexpr UINT NPPN_GLOBALMODIFIED = 1030;      // hwndFrom: the buffer id whose text Replace All changed
 constexpr UINT NPPM_GETPOSFROMBUFFERID = 2081;  // -1: in no view; else view << 30 | index
-constexpr UINT NPPM_GETCURRENTDOCINDEX = 2047;  // lParam: the view; the index of the document it shows, -1: none
+constexpr UINT NPPM_GETCURRENTDOCINDEX = 2047;
+// The view's text in one piece, NUL-ended, valid until the text next changes.
+constexpr UINT SCI_GETCHARACTERPOINTER = 2520;  // lParam: the view; the index of the document it shows, -1: none
