@@ -85,11 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         target = isRun ? path : fresh.package;
     }
 
-    // The command line starts with the go executable and ends with the target, quoted when blank.
+    // The command line starts with the go executable and ends with the target, quoted as go.exe
+    // reads it back (an empty one names nothing); unquoted, it holds no blank, tab or quote.
     if (fresh.bound) {
         FUZZ_CHECK(fuzzinput::startsWith(fresh.commandLine, goExe + L" "));
-        const bool blank = target.find(L' ') != std::wstring::npos;
-        FUZZ_CHECK(fuzzinput::endsWith(fresh.commandLine, blank ? L" \"" + target + L"\"" : L" " + target));
+        const std::wstring written = target.empty() ? std::wstring() : commandLineArgument(target);
+        FUZZ_CHECK(fuzzinput::endsWith(fresh.commandLine, L" " + written));
+        FUZZ_CHECK(written == target ? target.find_first_of(L" \t\"") == std::wstring::npos
+                                     : written.size() >= target.size() + 2 && written.front() == L'"' && written.back() == L'"');
     }
 
     // A command bound to another file before gives what a fresh one gives.

@@ -4,6 +4,7 @@
 
 #include "FuzzInput.h"
 
+#include "gocmd/CommandTarget.h"
 #include "gocmd/TestAtCaret.h"
 
 #include <string>

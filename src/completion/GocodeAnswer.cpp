@@ -12,9 +12,8 @@ constexpr std::wstring_view kPanicKind = L"PANIC";  // gocode's report of its ow
 }  // namespace
 
 std::wstring gocodeCommandLine(const std::wstring& gocodePath, const std::wstring& filePath, int offset) {
-    std::wstring program = gocodePath;
-    quoteIfSpaced(program);
-    return program + L" -f=\"csv\" -in=\"" + filePath + L"\" autocomplete " + std::to_wstring(offset);
+    return commandLineArgument(gocodePath) + L" -f=\"csv\" -in=" + quotedCommandLineArgument(filePath) + L" autocomplete " +
+           std::to_wstring(offset);
 }
 
 void gocodeQuery::parseCandidates(const std::wstring& text, std::vector<Candidate>& candidates) {

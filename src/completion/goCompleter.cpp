@@ -65,6 +65,8 @@ int goCompleter::wordPrefixLength() {
 void goCompleter::showCallTip(bool givesWayToList) {
     if (gopls->showCallTip(givesWayToList)) return;
     host.sendToMainView(SCI_CALLTIPCANCEL);
+    // At "." inside a call the list just shown wins: gocode is not asked for a tip never shown.
+    if (givesWayToList && shownList.open()) return;
     const CallTipWindow window = callTipWindow(host.sendToMainView(SCI_GETCURRENTPOS));
     if (window.bufferBytes == 0) return;
     std::vector<char> buffer(window.bufferBytes, '\0');
@@ -76,7 +78,6 @@ void goCompleter::showCallTip(bool givesWayToList) {
     if (!queryCandidates(static_cast<int>(target.queryOffset), candidates)) return;
     std::wstring tip;
     if (!findCallTipText(candidates, utf8ToWide(target.identifier), tip)) return;
-    if (givesWayToList && shownList.open()) return;  // at "." inside a call the list just shown wins
     const std::string tipText = wideToUtf8(tip);
     host.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(target.parenPosition),
                         reinterpret_cast<LPARAM>(tipText.c_str()));

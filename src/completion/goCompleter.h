@@ -21,7 +21,7 @@ public:
     bool handleNotification(const SCNotification& notification);
     void autocomplete();
     // givesWayToList: asked at "." with the list, the tip is not shown over that list while it
-    // stays open. At "(" or ")" an open list closes after the keystroke, and the menu command's tip
+    // stays open (gocode is then not asked for it at all). At "(" or ")" an open list closes after the keystroke, and the menu command's tip
     // is what the user asked for: those are shown.
     void showCallTip(bool givesWayToList = false);
     bool queryCandidates(int offset, std::vector<Candidate>& candidates);

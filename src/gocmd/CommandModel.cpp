@@ -1,6 +1,5 @@
 #include "gocmd/CommandModel.h"
 
-#include "gocmd/TestAtCaret.h"
 #include "text/Text.h"
 
 bool takesBuildFlags(const std::wstring& name) {
@@ -32,13 +31,10 @@ bool goCommand::bindToFile(const std::wstring& goExe, const std::wstring& filePa
     if (!extras_.flags.empty() && takesBuildFlags(name_)) commandLine_ += L" " + extras_.flags;
     std::vector<std::wstring> flags = flags_;
     if (discardsProgram() && packageClauseName(around.head) == "main") flags.insert(flags.begin(), {L"-o", L"NUL"});
-    for (std::wstring flag : flags) {
-        quoteIfSpaced(flag);
-        commandLine_ += L" " + flag;
-    }
+    for (const std::wstring& flag : flags) commandLine_ += L" " + commandLineArgument(flag);
     if (actsOnModuleRoot()) return true;
-    std::wstring argument = target_.argument;
-    quoteIfSpaced(argument);
-    commandLine_ += L" " + argument;
+    // An empty target (go run of a document with no path) names nothing, as it always has.
+    commandLine_ += L" ";
+    if (!target_.argument.empty()) commandLine_ += commandLineArgument(target_.argument);
     return true;
 }

@@ -50,8 +50,8 @@ public:
     // The same with the surroundings given, which is the whole of the decision.
     bool bindToFile(const std::wstring& goExe, const std::wstring& filePath, const FileSurroundings& around);
 
-    // Flags that follow the sub-command, before what it acts on; each is one argument, in double
-    // quotes when it holds a blank. Set before binding.
+    // Flags that follow the sub-command, before what it acts on; each is one argument, quoted as
+    // the child reads it back (commandLineArgument). Set before binding.
     void setFlags(std::vector<std::wstring> flags) { flags_ = std::move(flags); }
 
     // Readies GOPATH for a GOPATH-mode run: the editor's when unset, or the child's alone when the

@@ -24,6 +24,45 @@ bool isIgnoreLine(std::string_view line) {
     return !rest.empty() && (rest[0] == ' ' || rest[0] == '\t') && trimmed(rest) == "ignore";
 }
 
+// A byte of a Go identifier, a multi-byte character's included.
+bool isIdentifierByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == '_' || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b >= 0x80;
+}
+
+// What follows the blank space and comments at the start of a Go file's text (a UTF-8 byte order
+// mark first, as go reads it, which an editor may have saved): its package clause. Each "//"
+// comment that stands on a line of its own is handed to lineComment on the way, trimmed.
+std::string_view pastFileHeader(std::string_view text,
+                                const std::function<void(std::string_view)>& lineComment = nullptr) {
+    if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+    bool inBlockComment = false;
+    while (!text.empty()) {
+        const size_t newline = text.find('\n');
+        std::string_view line = trimmed(text.substr(0, newline));
+        bool wholeLine = true;  // a directive counts only as a line of its own
+        while (!line.empty()) {
+            if (inBlockComment) {
+                const size_t close = line.find("*/");
+                if (close == std::string_view::npos) break;
+                inBlockComment = false;
+                line = trimmed(line.substr(close + 2));
+                wholeLine = false;
+            } else if (startsWith(line, "//")) {
+                if (wholeLine && lineComment) lineComment(line);
+                break;
+            } else if (startsWith(line, "/*")) {
+                inBlockComment = true;
+                line = line.substr(2);
+            } else {
+                return text.substr(static_cast<size_t>(line.data() - text.data()));
+            }
+        }
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+    }
+    return std::string_view();
+}
+
 wchar_t asciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 bool sameFolder(std::wstring_view a, std::wstring_view b) {
@@ -44,32 +83,19 @@ std::wstring folderOf(const std::wstring& path) {
 }
 
 bool excludedByIgnoreConstraint(std::string_view head) {
-    if (startsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);  // a UTF-8 byte order mark
-    bool inBlockComment = false;
-    while (!head.empty()) {
-        const size_t newline = head.find('\n');
-        std::string_view line = trimmed(head.substr(0, newline));
-        head = newline == std::string_view::npos ? std::string_view() : head.substr(newline + 1);
-        bool wholeLine = true;  // a constraint counts only as a line of its own
-        while (!line.empty()) {
-            if (inBlockComment) {
-                const size_t close = line.find("*/");
-                if (close == std::string_view::npos) break;
-                inBlockComment = false;
-                line = trimmed(line.substr(close + 2));
-                wholeLine = false;
-            } else if (startsWith(line, "//")) {
-                if (wholeLine && isIgnoreLine(line)) return true;
-                break;
-            } else if (startsWith(line, "/*")) {
-                inBlockComment = true;
-                line = line.substr(2);
-            } else {
-                return false;  // the package clause, or anything else that ends the header
-            }
-        }
-    }
-    return false;
+    bool ignored = false;
+    pastFileHeader(head, [&ignored](std::string_view line) { ignored = ignored || isIgnoreLine(line); });
+    return ignored;
+}
+
+std::string packageClauseName(std::string_view head) {
+    std::string_view rest = pastFileHeader(head);
+    if (!startsWith(rest, "package") || (rest.size() > 7 && isIdentifierByte(rest[7]))) return std::string();
+    rest = pastFileHeader(rest.substr(7));
+    size_t length = 0;
+    while (length < rest.size() && isIdentifierByte(rest[length])) ++length;
+    if (length == 0 || (rest[0] >= '0' && rest[0] <= '9')) return std::string();
+    return std::string(rest.substr(0, length));
 }
 
 bool gopathListHoldsTree(std::wstring_view gopathList, std::wstring_view tree) {

@@ -46,9 +46,12 @@ CommandTarget chooseCommandTarget(const std::wstring& filePath, bool runsProgram
 // The path up to its last backslash, or the whole path without one.
 std::wstring folderOf(const std::wstring& path);
 
-// True when a "//go:build ignore" or "// +build ignore" line stands before the package clause,
-// among the blank lines and comments a Go file may start with.
+// The file's head is read as go reads a Go file: past a UTF-8 byte order mark, then the blank lines
+// and comments it may start with, to its package clause.
+// True when a "//go:build ignore" or "// +build ignore" line stands before the package clause.
 bool excludedByIgnoreConstraint(std::string_view head);
+// The name in the package clause, empty when the head has none.
+std::string packageClauseName(std::string_view head);
 
 // True when one of the GOPATH list's entries (';'-separated) names the tree: letters compared
 // without case (ASCII), trailing backslashes not counted.

@@ -417,13 +417,3 @@ bool isGoTestFileName(std::wstring_view path) {
     const wchar_t before = path[path.size() - kSuffix.size() - 1];
     return before != L'\\' && before != L'/';  // "_test.go" alone is ignored by go, as a name starting with '_'
 }
-
-std::string packageClauseName(std::string_view text) {
-    const std::vector<Token> tokens = Scanner(text).tokens();
-    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i].kind == TokenKind::kSemicolon) continue;
-        if (isIdent(tokens, i, "package") && isIdent(tokens, i + 1)) return std::string(tokens[i + 1].text);
-        return std::string();
-    }
-    return std::string();
-}

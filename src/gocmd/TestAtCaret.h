@@ -37,6 +37,3 @@ std::vector<std::string> testFunctionFlags(const TestAtCaret& test);
 
 // True for a file name that go test reads tests from: it ends in "_test.go".
 bool isGoTestFileName(std::wstring_view path);
-
-// The name in the file's package clause, empty when there is none.
-std::string packageClauseName(std::string_view text);

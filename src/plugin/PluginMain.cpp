@@ -90,8 +90,7 @@ GoCommandContext goContext() {
     const Settings& chosen = settings();
     GoCommandExtras extras{goFlagsText(chosen.goFlags), chosen.environment};
     if (!chosen.goPath.empty()) {
-        configuredGoExe = chosen.goPath;
-        quoteIfSpaced(configuredGoExe);
+        configuredGoExe = commandLineArgument(chosen.goPath);
         return GoCommandContext{hostData, configuredGoExe, true, outputWindow, kShowOutputCommandIndex, extras};
     }
     discoverToolchainOnce();

@@ -11,6 +11,9 @@ namespace {
 
 using nlohmann::json;
 
+// gopls's settings are a few levels deep; far more than any of them needs.
+constexpr int kMaxSettingsDepth = 64;
+
 // Code points from UTF-8; false at the first byte that does not fit (overlong forms, surrogates
 // and values past U+10FFFF included).
 bool utf8CodePoints(const std::string& bytes, std::vector<uint32_t>& points) {
@@ -203,7 +206,18 @@ const std::map<std::string, std::map<std::string, KeyReader>>& keyReaders() {
                    s.goplsSettings = json::object();
                    return std::wstring();
                }
-               const json parsed = json::parse(raw, nullptr, false);
+               // The depth is bounded while parsing: every later copy of the value recurses once a
+               // level, on the editor's thread and its stack.
+               bool tooDeep = false;
+               const json::parser_callback_t bounded = [&tooDeep](int depth, json::parse_event_t event, json&) {
+                   if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+                       depth >= kMaxSettingsDepth) {
+                       tooDeep = true;
+                   }
+                   return !tooDeep;
+               };
+               const json parsed = json::parse(raw, bounded, false);
+               if (tooDeep) return L"settings is nested deeper than " + std::to_wstring(kMaxSettingsDepth) + L" levels";
                if (parsed.is_discarded() || !parsed.is_object()) return L"settings is not a JSON object";
                s.goplsSettings = parsed;
                return std::wstring();
@@ -344,11 +358,9 @@ std::wstring settingsProblemsMessage(const std::wstring& fileName, const std::ve
 
 std::wstring goFlagsText(const std::vector<std::wstring>& flags) {
     std::wstring text;
-    for (std::wstring flag : flags) {
-        if (flag.empty()) flag = L"\"\"";
-        quoteIfSpaced(flag);
+    for (const std::wstring& flag : flags) {
         if (!text.empty()) text += L' ';
-        text += flag;
+        text += commandLineArgument(flag);
     }
     return text;
 }

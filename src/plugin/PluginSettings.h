@@ -47,7 +47,7 @@ std::string settingsTemplate();
 // The one message naming every problem, or an empty text when there is none.
 std::wstring settingsProblemsMessage(const std::wstring& fileName, const std::vector<SettingsProblem>& problems);
 
-// The flags as they go on a command line: a word holding a blank in double quotes.
+// The flags as they go on a command line, each one argument (commandLineArgument).
 std::wstring goFlagsText(const std::vector<std::wstring>& flags);
 
 // What gopls is given as its settings: the file's object, with the go flags added to its

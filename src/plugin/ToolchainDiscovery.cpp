@@ -12,6 +12,9 @@
 namespace {
 
 constexpr DWORD kEnvVarUnits = 32767;  // the largest value an environment variable can hold
+// How long the editor's start-up waits for the go.exe probe; a go.exe that started counts as found
+// whether or not it has ended by then.
+constexpr DWORD kProbeBoundMs = 2000;
 
 constexpr wchar_t kOutOfMemoryText[] = L"Out of memory, fuck!";
 constexpr wchar_t kNotFoundText[] =
@@ -59,8 +62,7 @@ void discoverToolchain(HWND owner, std::wstring& goExePath, bool& goAvailable) {
         // not be joined into 260 units either.
         if (units >= kEnvVarUnits) return;
         if (PathCombineW(path.get(), variable.get(), source.executable) == nullptr) return;
-        PathQuoteSpacesW(path.get());  // result deliberately ignored: an unquoted path is kept as it is
-        goExePath = path.get();
+        goExePath = commandLineArgument(path.get());
         goAvailable = true;
         return;
     }
@@ -73,13 +75,18 @@ void discoverToolchain(HWND owner, std::wstring& goExePath, bool& goAvailable) {
     // probe runs what was found; when nothing was, the bare name stays and every start fails.
     goExePath = L"go.exe";
     std::wstring found;
-    if (findFileOnPathList(L"go.exe", readEnvVar(L"PATH"), found)) {
-        quoteIfSpaced(found);
-        goExePath = found;
-    }
+    if (findFileOnPathList(L"go.exe", readEnvVar(L"PATH"), found)) goExePath = commandLineArgument(found);
+    // The probe only asks whether go.exe starts. In a folder whose go.mod asks for a newer Go,
+    // go.exe would otherwise switch to that toolchain and download it first, for as long as the
+    // network takes: GOTOOLCHAIN=local for the probe alone (the editor's own environment, which
+    // the go commands inherit, is left as the user has it). A probe still running after the bound
+    // is ended with every process it started.
     ProcessRunner probe(goExePath, currentDirectory());
+    probe.setEnvironmentOverride(L"GOTOOLCHAIN", L"local");
+    probe.runInJob();
     const bool started = probe.start();
-    const bool waited = probe.waitFor(INFINITE);
+    const bool waited = probe.waitFor(kProbeBoundMs);
+    if (!waited) probe.stop();
     if (!started && !waited && probe.exitCode() != 0) {
         MessageBoxW(owner, kNotFoundText, L"Configuration error", MB_ICONERROR);
     }

@@ -21,6 +21,26 @@ std::vector<std::wstring> splitText(std::wstring_view text, std::wstring_view se
     return pieces;
 }
 
-void quoteIfSpaced(std::wstring& text) {
-    if (text.find(L' ') != std::wstring::npos) text = L'"' + text + L'"';
+std::wstring quotedCommandLineArgument(std::wstring_view argument) {
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;  // in a row, just before the unit at hand
+    for (const wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+        } else {
+            // Backslashes count as escapes only before a double quote: there they are doubled, and
+            // the quote itself gets one.
+            if (unit == L'"') quoted.append(backslashes + 1, L'\\');
+            backslashes = 0;
+        }
+        quoted.push_back(unit);
+    }
+    quoted.append(backslashes, L'\\');  // so that the closing quote is not taken as escaped
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+std::wstring commandLineArgument(std::wstring_view argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) return std::wstring(argument);
+    return quotedCommandLineArgument(argument);
 }

@@ -25,8 +25,14 @@ private:
 
 std::vector<std::wstring> splitText(std::wstring_view text, std::wstring_view separator);
 
-// Wraps the text in double quotes when it holds a blank (U+0020); other white space does not count.
-void quoteIfSpaced(std::wstring& text);
+// One argument as it goes on a command line, so that CommandLineToArgvW (and the C runtime of
+// go.exe, gocode.exe and gopls.exe, which reads its command line the same way) gives it back
+// unchanged: as it is when it is not empty and holds no blank, tab, line end or double quote;
+// otherwise in double quotes, each double quote in it preceded by a backslash, and the
+// backslashes before a double quote or before the closing quote doubled.
+std::wstring commandLineArgument(std::wstring_view argument);
+// The same, in double quotes whatever it holds (a value that follows "-in=" within one argument).
+std::wstring quotedCommandLineArgument(std::wstring_view argument);
 
 // The editor process's variable, or an empty text when it is not set.
 std::wstring readEnvVar(const std::wstring& name);

@@ -99,6 +99,8 @@ public:
         started_ = true;
         socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (socket_ == INVALID_SOCKET) return;
+        // Kept from the children (they inherit handles for their pipes): close must stop the listening.
+        SetHandleInformation(reinterpret_cast<HANDLE>(socket_), HANDLE_FLAG_INHERIT, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -122,6 +124,11 @@ public:
         return select(0, &waiting, nullptr, nullptr, &now) == 1;
     }
     int port() const { return port_; }
+    // Stops listening: what waits in the backlog is refused, so a go.exe waiting on it ends.
+    void close() {
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+        socket_ = INVALID_SOCKET;
+    }
 
 private:
     bool started_ = false;
@@ -177,6 +184,54 @@ TEST_F(LiveGoTest, FetchingTheNewerGoAGoModAsksForIsStoppedFromTheWindow) {
     EXPECT_LT(returnedAt - stopAt.load(), 1500u);
     EXPECT_NE(text.find(L"\r\ngo: downloading go1.99.0 (windows/"), std::wstring::npos) << narrow(text);
     EXPECT_NE(text.find(L"\r\nstopped by the user\r\n"), std::wstring::npos) << narrow(text);
+    EXPECT_FALSE(environmentValue(L"GOTOOLCHAIN").has_value()) << "the plugin never sets GOTOOLCHAIN";
+}
+
+// The editor started from a project folder whose go.mod asks for a newer Go, GOTOOLCHAIN left to
+// go.exe (its default would fetch that Go) and a module proxy that never answers, with GOBIN and
+// GOROOT unset: discovery probes the go.exe on PATH with GOTOOLCHAIN=local, so it never asks the
+// proxy and start-up ends within seconds. (Were the probe to ask, the test would end it after 30 s
+// by closing the proxy.)
+TEST(LiveGoStartUpTest, StartUpInAFolderWhoseGoModAsksForANewerGoDoesNotWait) {
+    EnvironmentGuard env;
+    StandInEditor editor;  // loaded only once the scene is set: discovery runs once per load
+    ASSERT_FALSE(useBuiltGoToolchain(env, L"e2e-cache").empty())
+        << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go builds it";
+    const std::wstring folder = editor.makeTempDirectory(L"e2e-startup") + L"\\newer";
+    ASSERT_TRUE(makeDirectories(folder));
+    ASSERT_TRUE(writeFileBytes(folder + L"\\go.mod", kNewerGoMod));
+    ASSERT_TRUE(writeFileBytes(folder + L"\\main.go", kHello));
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    env.set(L"PATH", programDirectory() + L"\\go\\goroot\\bin;" + system);
+    for (const wchar_t* name : {L"GOTOOLCHAIN", L"GOROOT", L"GOBIN"}) env.unset(name);
+    SilentProxy proxy;
+    ASSERT_NE(proxy.port(), 0);
+    env.set(L"GOPROXY", proxy.url());
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(started, nullptr);
+    std::atomic<bool> proxyClosed{false};
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(started, 30000) == WAIT_OBJECT_0) return;
+        proxyClosed = true;
+        proxy.close();
+    });
+    ASSERT_TRUE(editor.load());
+    const ULONGLONG before = GetTickCount64();
+    editor.setInfo();
+    const ULONGLONG took = GetTickCount64() - before;
+    SetEvent(started);
+    watchdog.join();
+    CloseHandle(started);
+    SetCurrentDirectoryW(previous);
+
+    EXPECT_FALSE(proxyClosed.load()) << "start-up waited for the proxy";
+    EXPECT_LT(took, 5000u);
+    if (!proxyClosed) EXPECT_FALSE(proxy.asked()) << "the probe set out to fetch the newer Go";
     EXPECT_FALSE(environmentValue(L"GOTOOLCHAIN").has_value()) << "the plugin never sets GOTOOLCHAIN";
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kFmt = 0, kTest = 1, kInstall = 2, kRun = 3;
+constexpr int kFmt = 0, kTest = 1, kInstall = 2, kRun = 3, kBuild = 12;
 
 std::wstring variable(const wchar_t* name) { return environmentValue(name).value_or(L"<unset>"); }
 
@@ -113,6 +113,21 @@ INSTANTIATE_TEST_SUITE_P(Places, ModuleProjectTest, ::testing::Values(L"\\code\\
                          });
 
 // A GOPATH tree while GOPATH names another tree whose package of the same name does not compile.
+// A main package saved with a byte order mark (as the editor can save UTF-8): go build still
+// writes its program to NUL, and nothing into the user's folder.
+TEST_F(RealGoTest, BuildOfAMainPackageSavedWithAByteOrderMarkWritesNothing) {
+    const std::wstring project = temp + L"\\bomproj";
+    ASSERT_TRUE(makeDirectories(project));
+    ASSERT_TRUE(writeFileBytes(project + L"\\go.mod", "module example.com/bomproj\n\ngo 1.19\n"));
+    const std::wstring mainGo = project + L"\\main.go";
+    ASSERT_TRUE(writeFileBytes(mainGo, "\xEF\xBB\xBFpackage main\n\nfunc main() {}\n"));
+    EXPECT_EQ(run(kBuild, mainGo), goExe + L" build -o NUL .");
+    const std::wstring text = editor.outputText();
+    EXPECT_EQ(text.find(L"\r\n", text.find(L"\r\n") + 2), std::wstring::npos) << "go build printed: " << narrow(text);
+    EXPECT_FALSE(PathFileExistsW((project + L"\\bomproj.exe").c_str())) << narrow(text);
+    EXPECT_FALSE(PathFileExistsW((project + L"\\bomproj").c_str())) << narrow(text);
+}
+
 TEST_F(RealGoTest, GopathTreeTestsItsOwnPackageNotANamesake) {
     env.set(L"GO111MODULE", L"off");
     const std::wstring mine = temp + L"\\mine", other = temp + L"\\other";

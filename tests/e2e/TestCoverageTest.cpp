@@ -86,6 +86,24 @@ TEST_F(RealGoTestsTest, TheTestAtTheCaretRunsAlone) {
     EXPECT_EQ(zero.find(L"TestAdd"), std::wstring::npos) << narrow(zero);
 }
 
+// A subtest named with double quotes that fails: go.exe reads the pattern whole, runs that
+// subtest and reports it failing (read without its quotes, the pattern matched no subtest and
+// go test passed).
+TEST_F(RealGoTestsTest, ASubtestNamedWithQuotesRunsAndFails) {
+    file(L"greet\\go.mod", "module example.com/greet\n\ngo 1.19\n");
+    const char kGreetTest[] =
+        "package greet\n\nimport \"testing\"\n\n"
+        "func TestGreet(t *testing.T) {\n\tt.Run(\"say \\\"hi\\\"\", func(t *testing.T) {\n\t\tt.Fatal(\"no greeting\")\n\t})\n"
+        "\tt.Run(\"say hi\", func(t *testing.T) {})\n}\n";
+    const int test = editor.addDocument(file(L"greet\\greet_test.go", kGreetTest), kGreetTest);
+    env.set(L"GOFLAGS", L"-v");
+    EXPECT_EQ(run(kTestFunction, test, "t.Fatal"), goExe + L" test -run \"^TestGreet$/^say_\\\"hi\\\"$\" .");
+    const std::wstring text = editor.outputText();
+    EXPECT_NE(text.find(L"--- FAIL: TestGreet/say_\"hi\""), std::wstring::npos) << narrow(text);
+    EXPECT_EQ(text.find(L"TestGreet/say_hi"), std::wstring::npos) << narrow(text);
+    EXPECT_EQ(text.find(L"no tests to run"), std::wstring::npos) << narrow(text);
+}
+
 TEST_F(RealGoTestsTest, CoverageMarksTheBranchNoTestReached) {
     writeCalc();
     const int calc = editor.addDocument(calcGo, kCalc);

@@ -75,14 +75,17 @@ TEST_F(GocodeListsTest, TypingAfterTheDotSelectsInTheListAsGocodeOrderedIt) {
 }
 
 TEST_F(GocodeListsTest, TheListShownAtTheDotInsideACallIsNotReplacedByTheCallTip) {
-    // At "fmt.Println(os." gocode is asked for the list and then for Println's tip: the tip would
-    // close the list the user is about to pick from.
+    // At "fmt.Println(os." the list wins over Println's tip, which would close the list the user
+    // is about to pick from: gocode is asked for the list alone, not for a tip never shown.
     answer(kOsAnswer + "func,,Println,,func(a ...any) (n int, err error),,fmt\n");
     openAt(kDocumentStart + "fmt.Println(os");
+    clear();
     editor.type(".");
     EXPECT_TRUE(editor.autocompletion.active);
     EXPECT_FALSE(editor.callTip.active);
     EXPECT_EQ(editor.count(SCI_CALLTIPSHOW), 0);
+    EXPECT_EQ(runs().size(), 1u) << "one gocode run, for the list";
+    EXPECT_EQ(editor.count(NPPM_SAVECURRENTFILE), 1);
     editor.type("Exi");
     EXPECT_EQ(editor.autocompletion.selectedItem(), "Exit");
 

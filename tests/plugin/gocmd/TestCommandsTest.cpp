@@ -5,6 +5,7 @@
 #include "MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -75,6 +76,31 @@ TEST_F(TestCommandsTest, TestFunctionRunsWhatTheCaretIsIn) {
     }
 }
 
+// A subtest whose name holds double quotes, or a backslash before one: go.exe reads the pattern
+// back (CommandLineToArgvW, as its runtime does) as it was made, so that subtest runs and not none.
+TEST_F(TestCommandsTest, TestFunctionPatternReachesGoWhole) {
+    const struct {
+        const char* name;     // the literal in t.Run
+        const char* pattern;  // what go.exe must read
+    } cases[] = {
+        {"\"say \\\"hi\\\"\"", "^TestX$/^say_\"hi\"$"},
+        {"`a\\\" b\\`", "^TestX$/^a\\\\\"_b\\\\$"},
+        {"\"tab\\tthen\\\\\"", "^TestX$/^tab_then\\\\$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("package price\n\nimport \"testing\"\n\nfunc TestX(t *testing.T) {\n\tt.Run(") +
+                                 c.name + ", func(t *testing.T) {\n\t\t@t.Fail()\n\t})\n}\n";
+        const FakeToolRecord run = runOn(L"shop\\price\\price_test.go", text, kTestFunction);
+        int count = 0;
+        LPWSTR* arguments = CommandLineToArgvW(run.commandLine.c_str(), &count);
+        ASSERT_NE(arguments, nullptr);
+        const std::vector<std::wstring> read(arguments, arguments + count);
+        LocalFree(arguments);  // result ignored: nothing follows
+        EXPECT_EQ(read, (std::vector<std::wstring>{goExe, L"test", L"-run", widen(c.pattern), L"."})) << narrow(run.commandLine);
+    }
+}
+
 TEST_F(TestCommandsTest, TestFunctionInAGopathTree) {
     env.set(L"GO111MODULE", L"off");
     const FakeToolRecord run = runOn(L"go\\src\\example\\hello\\hello_test.go",
@@ -89,6 +115,8 @@ TEST_F(TestCommandsTest, VetAndBuildActOnThePackage) {
     const FakeToolRecord build = runOn(L"shop\\main.go", kMain, kBuild);
     EXPECT_EQ(build.commandLine, goExe + L" build -o NUL .") << "a main package's program goes nowhere";
     EXPECT_EQ(build.currentDirectory, root + L"\\shop");
+    EXPECT_EQ(runOn(L"shop\\main.go", "\xEF\xBB\xBF" + std::string(kMain), kBuild).commandLine, goExe + L" build -o NUL .")
+        << "saved with a byte order mark, it is a main package all the same";
     EXPECT_EQ(runOn(L"shop\\price\\price.go", "package price\n", kBuild).commandLine, goExe + L" build .");
 }
 

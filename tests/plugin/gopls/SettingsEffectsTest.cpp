@@ -242,6 +242,27 @@ TEST_F(SettingsEffectsTest, ABadValueIsNamedAndTheRestApplies) {
     EXPECT_EQ(goRuns()[0].echoed, L"");
 }
 
+// gopls's settings nested 150,000 deep (900 KB, a file the editor reads) are refused with their
+// line; the editor starts, and the rest of the file applies.
+TEST_F(SettingsEffectsTest, SettingsNestedTooDeepAreNamedAndTheRestApplies) {
+    const size_t levels = 150000;
+    std::string deep;
+    for (size_t i = 1; i < levels; ++i) deep += "{\"a\":";
+    deep += "{}" + std::string(levels - 1, '}');
+    writeIni("[gopls]\nsettings = " + deep + "\n[go]\npath = " + narrow(fakeGo) + "\nflags = -race\n");
+    ASSERT_LT(readFileBytes(iniPath).size(), size_t{1} << 20);
+    MessageBoxWatcher watcher({L"Configuration error"});
+    startEditor();
+    ASSERT_EQ(watcher.boxes().size(), 1u);
+    EXPECT_EQ(watcher.boxes()[0].text,
+              L"Kelto.ini: these settings could not be used and keep their defaults:\n"
+              L"line 2: settings is nested deeper than 64 levels");
+    openGoFile();
+    editor.runCommand(kTest);
+    ASSERT_EQ(goRuns().size(), 1u);
+    EXPECT_EQ(goRuns()[0].commandLine, fakeGo + L" test -race hello");
+}
+
 TEST_F(SettingsEffectsTest, AFileThatCannotBeReadStopsNothing) {
     ASSERT_TRUE(CreateDirectoryW(iniPath.c_str(), nullptr));  // Kelto.ini is a folder: it cannot be read
     MessageBoxWatcher watcher({L"Configuration error"});

@@ -202,7 +202,7 @@ TEST_F(HostileEditorTest, NotificationsWithEveryCharacterFromEitherView) {
                 EXPECT_EQ(static_cast<intptr_t>(tips[0].wParam), caret - 1);
             }
             EXPECT_EQ(editor.count(SCI_AUTOCSHOW), ch == '.' ? 1 : 0);
-            EXPECT_EQ(log.size(), ch == '.' ? 2u : 1u);
+            EXPECT_EQ(log.size(), 1u) << "one gocode run: at '.' for the list alone";
         }
     }
     for (UINT code : {0u, 1u, 1000u, 1002u, 1008u, 1010u, 2000u, 2002u, 2007u, 2008u, 4000u, 0xFFFFFFFFu}) {

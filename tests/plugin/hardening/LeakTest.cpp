@@ -235,11 +235,12 @@ TEST_F(LeakTest, ThreeHundredGoCommandsAndCompletionsLeaveNothingBehind) {
         if (run.commandLine.rfind(gocodeExe + L" ", 0) == 0) ++gocodeRuns;
     }
     EXPECT_EQ(goRuns, kRounds - kRounds / 10) << "all but the command lines that could not be built";
-    // '.' asks twice (list and tip), 'x' never, every other request once: one run per request. A
-    // gocode that the 2000 ms limit cut off before it wrote its record (a slow start on a loaded
+    // 'x' never asks, every other request once ('.' for the list alone: the tip gives way to it).
+    // A gocode that the 2000 ms limit cut off before it wrote its record (a slow start on a loaded
     // machine) is missing from the log, so a few may be short.
-    EXPECT_LE(gocodeRuns, kRounds);
-    EXPECT_GE(gocodeRuns, kRounds - 5);
+    const int gocodeRequests = kRounds - kRounds / 10;
+    EXPECT_LE(gocodeRuns, gocodeRequests);
+    EXPECT_GE(gocodeRuns, gocodeRequests - 5);
     EXPECT_EQ(watcher.boxes().size(), static_cast<size_t>(kRounds / 10));
     expectGoTestWorks();
     expectCompletionWorks();

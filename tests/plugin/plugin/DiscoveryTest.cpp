@@ -22,8 +22,8 @@ const wchar_t kNotFoundText[] =
 class DiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const wchar_t* name : {L"GOBIN", L"GOROOT", L"GOPATH", L"KELTO_FAKE_STDOUT", L"KELTO_FAKE_EXIT"})
-            env.unset(name);
+        for (const wchar_t* name : {L"GOBIN", L"GOROOT", L"GOPATH"}) env.unset(name);
+        clearFakeToolScript(env);
         root = editor.makeTempDirectory(L"discovery");
         logPath = root + L"\\fake.log";
         env.set(L"KELTO_FAKE_LOG", logPath);
@@ -164,6 +164,53 @@ TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
     EXPECT_EQ(boxes[0].title, L"Configuration error");
     EXPECT_EQ(boxes[0].text, kNotFoundText);
     EXPECT_EQ(boxes[0].owner, editor.mainWindow) << "discovery runs at setInfo, so the editor owns the box";
+}
+
+// A go.exe that does not end (one fetching the newer Go that the current folder's go.mod asks for,
+// from a proxy that never answers, or one that simply hangs) holds the editor's start-up for the
+// probe's bound only, and is ended then together with what it started. The probe alone ran with
+// GOTOOLCHAIN=local; the editor and the go commands never get it. A go.exe that started is found.
+TEST_F(DiscoveryTest, AProbeThatDoesNotEndHoldsStartUpBrieflyAndIsEnded) {
+    const std::wstring goExe = fixturesDirectory() + L"\\gobin\\go.exe";
+    const std::wstring pidPath = root + L"\\pids.txt";
+    env.set(L"PATH", fixturesDirectory() + L"\\gobin;" + systemPath);
+    env.unset(L"GOTOOLCHAIN");
+    env.set(L"KELTO_FAKE_ECHO_ENV", L"GOTOOLCHAIN");
+    env.set(L"KELTO_FAKE_SLEEP_MS", L"20000");
+    env.set(L"KELTO_FAKE_GRANDCHILD_MS", L"20000");
+    env.set(L"KELTO_FAKE_PIDFILE", pidPath);
+    MessageBoxWatcher watcher({L"Configuration error", L"Error"});
+    ASSERT_TRUE(editor.load());
+    const ULONGLONG before = GetTickCount64();
+    editor.setInfo();
+    const ULONGLONG took = GetTickCount64() - before;
+    EXPECT_LT(took, 6000u) << "start-up waited for the probe";
+
+    std::vector<DWORD> pids;
+    const std::string pidText = readFileBytes(pidPath);
+    for (size_t start = 0; start < pidText.size();) {
+        const size_t end = pidText.find('\n', start);
+        pids.push_back(static_cast<DWORD>(std::stoul(pidText.substr(start, end - start))));
+        start = end == std::string::npos ? pidText.size() : end + 1;
+    }
+    EXPECT_EQ(pids.size(), 2u) << "the probe and the program it started";
+    for (DWORD pid : pids) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        if (process == nullptr) continue;  // gone already
+        EXPECT_EQ(WaitForSingleObject(process, 1000), WAIT_OBJECT_0) << "process " << pid << " was left running";
+        CloseHandle(process);
+    }
+    EXPECT_FALSE(environmentValue(L"GOTOOLCHAIN").has_value()) << "the editor's own environment is unchanged";
+
+    for (const wchar_t* name : {L"KELTO_FAKE_SLEEP_MS", L"KELTO_FAKE_GRANDCHILD_MS", L"KELTO_FAKE_PIDFILE"}) env.unset(name);
+    editor.runCommand(1);
+    const auto runs = readFakeToolLog(logPath);
+    ASSERT_EQ(runs.size(), 2u) << "the probe, then go test";
+    EXPECT_EQ(runs[0].commandLine, goExe);
+    EXPECT_EQ(runs[0].echoed, L"local");
+    EXPECT_EQ(runs[1].commandLine, goExe + L" test p") << "the go.exe the probe started is the one that runs";
+    EXPECT_EQ(runs[1].echoed, L"") << "go commands get GOTOOLCHAIN as the user has it";
+    EXPECT_TRUE(watcher.boxes().empty());
 }
 
 TEST_F(DiscoveryTest, DiscoveryWaitsForSetInfo) {

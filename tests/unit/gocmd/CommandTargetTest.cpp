@@ -221,6 +221,31 @@ TEST(CommandTarget, IgnoreConstraintBeforeThePackageClause) {
     for (const auto& [head, excluded] : cases) EXPECT_EQ(excludedByIgnoreConstraint(head), excluded) << head;
 }
 
+// The head as go reads it: past a byte order mark (which an editor may have saved), blank lines
+// and comments.
+TEST(CommandTarget, PackageClauseAfterTheFileHeader) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"package main\n", "main"},
+        {"\xEF\xBB\xBFpackage main\n\nfunc main() {}\n", "main"},
+        {"\xEF\xBB\xBF// Command bomproj.\r\npackage main\r\n", "main"},
+        {"// Command shop.\n\n/* more\n*/\npackage main\n\nfunc main() {}\n", "main"},
+        {"//go:build ignore\npackage  price // the prices\n", "price"},
+        {"/* a */ package /* b */ main\n", "main"},
+        {"package\n\tmain\n", "main"},  // no semicolon after a keyword: still the clause
+        {"\tpackage caf\xC3\xA9\n", "caf\xC3\xA9"},
+        {"func main() {}\npackage main\n", ""},
+        {"// package main\n", ""},
+        {"/* package main */\n", ""},
+        {"packagemain\n", ""},
+        {"package 9lives\n", ""},
+        {"package\n", ""},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFpackage main\n", ""},  // one mark, not two
+        {"", ""},
+    };
+    for (const auto& [head, name] : cases) EXPECT_EQ(packageClauseName(head), name) << head;
+}
+
 TEST(CommandTarget, GopathListHoldsTheTree) {
     const struct {
         const wchar_t* list;

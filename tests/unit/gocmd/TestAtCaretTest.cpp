@@ -147,12 +147,4 @@ TEST(TestFileName, OnlyFilesEndingInUnderscoreTestGo) {
     EXPECT_FALSE(isGoTestFileName(L"test.go"));
 }
 
-TEST(PackageClause, TheNameAfterCommentsAndBlankLines) {
-    EXPECT_EQ(packageClauseName("// Command shop.\n\n/* more\n*/\npackage main\n\nfunc main() {}\n"), "main");
-    EXPECT_EQ(packageClauseName("//go:build ignore\npackage  price // the prices\n"), "price");
-    EXPECT_EQ(packageClauseName("func main() {}\npackage main\n"), "");
-    EXPECT_EQ(packageClauseName("// package main\n"), "");
-    EXPECT_EQ(packageClauseName(""), "");
-}
-
 }  // namespace

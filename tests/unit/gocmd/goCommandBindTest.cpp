@@ -92,12 +92,17 @@ TEST(ComposeCommandLine, ArgumentsBetweenExecutableAndSubCommand) {
     EXPECT_EQ(quoted.commandLine(), L"\"C:\\Program Files\\Go\\bin\\go.exe\" fmt p");
 }
 
-// Flags follow the sub-command, one argument each, quoted only when they hold a blank.
+// Flags follow the sub-command, one argument each, quoted only when go.exe would not read them
+// back whole: a blank, a double quote (a subtest's name), an empty one.
 TEST(ComposeCommandLine, FlagsBetweenSubCommandAndPackage) {
     goCommand command(L"test", L"");
     command.setFlags({L"-run", L"^TestA$/^a_b$", L"-coverprofile=C:\\My Temp\\c.out"});
     ASSERT_TRUE(command.bindToFile(kGoExe, L"C:\\g\\src\\p\\a_test.go", kNoModule));
     EXPECT_EQ(command.commandLine(), kGoExe + L" test -run ^TestA$/^a_b$ \"-coverprofile=C:\\My Temp\\c.out\" p");
+    goCommand quotes(L"test", L"");
+    quotes.setFlags({L"-run", L"^TestX$/^say_\"hi\"$", L""});
+    ASSERT_TRUE(quotes.bindToFile(kGoExe, L"C:\\g\\src\\p\\a_test.go", kNoModule));
+    EXPECT_EQ(quotes.commandLine(), kGoExe + L" test -run \"^TestX$/^say_\\\"hi\\\"$\" \"\" p");
     goCommand vet(L"vet", L"");
     vet.setFlags({L"-v"});
     FileSurroundings module;
@@ -113,6 +118,7 @@ TEST(BindToFile, BuildOfAMainPackageWritesNothing) {
         std::wstring commandLine;
     } cases[] = {
         {"// Command shop.\npackage main\n", kGoExe + L" build -o NUL p"},
+        {"\xEF\xBB\xBFpackage main\n", kGoExe + L" build -o NUL p"},  // saved with a byte order mark
         {"package price\n", kGoExe + L" build p"},
         {"// package main\npackage mainly\n", kGoExe + L" build p"},
         {"", kGoExe + L" build p"},

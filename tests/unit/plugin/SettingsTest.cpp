@@ -120,6 +120,42 @@ TEST(SettingsTest, ABadValueIsNamedWithItsLineAndTheRestApplies) {
     EXPECT_EQ(early.settings.engine, CompletionEngine::kAuto);
 }
 
+// gopls's settings nested past 64 levels are refused as they are read: a value nested 150,000 deep
+// (900 KB, a file the editor still reads) would overflow the stack of whatever copies it next,
+// the editor's thread at start-up.
+TEST(SettingsTest, SettingsNestedTooDeepAreNamedAndTheRestApplies) {
+    // `levels` levels: objects within objects, each under the key "a", the innermost `arrays` of
+    // them arrays within arrays.
+    auto nested = [](size_t levels, size_t arrays = 0) {
+        const size_t objects = levels - arrays;
+        std::string text;
+        for (size_t i = 0; i < objects; ++i) text += i + 1 < objects || arrays > 0 ? "{\"a\":" : "{";
+        return text + std::string(arrays, '[') + std::string(arrays, ']') + std::string(objects, '}');
+    };
+    ASSERT_EQ(json::parse(nested(3)), json::parse(R"({"a":{"a":{}}})"));
+    ASSERT_EQ(json::parse(nested(3, 2)), json::parse(R"({"a":[[]]})"));
+    const struct {
+        size_t levels, arrays;
+        bool refused;
+    } cases[] = {{64, 0, false}, {64, 10, false}, {65, 0, true}, {65, 64, true}, {150000, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + " levels, " + std::to_string(c.arrays) + " of them arrays");
+        const std::string value = nested(c.levels, c.arrays);
+        const SettingsRead result =
+            read("[gopls]\nsettings = " + value + "\n[completion]\nengine = gocode\n[go]\nflags = -race\n");
+        EXPECT_EQ(result.settings.engine, CompletionEngine::kGocode);
+        EXPECT_EQ(result.settings.goFlags, std::vector<std::wstring>{L"-race"});
+        if (c.refused) {
+            ASSERT_EQ(problemLines(result), (std::vector<int>{2}));
+            EXPECT_EQ(result.problems[0].text, L"settings is nested deeper than 64 levels");
+            EXPECT_EQ(result.settings.goplsSettings, json::object());
+        } else {
+            EXPECT_TRUE(result.problems.empty());
+            EXPECT_EQ(result.settings.goplsSettings, json::parse(value));
+        }
+    }
+}
+
 TEST(SettingsTest, EveryProblemIsInTheOneMessage) {
     const SettingsRead result = read("[completion]\nengine = fast\n\n[format]\non_save = sometimes\n");
     EXPECT_EQ(problemLines(result), (std::vector<int>{2, 5}));

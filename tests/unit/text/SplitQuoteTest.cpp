@@ -52,23 +52,31 @@ TEST(SplitText, CursorMayStopAfterAnyPieceAndStaysDone) {
     EXPECT_EQ(piece, L"C:\\b");  // a finished cursor leaves the piece alone
 }
 
-TEST(QuoteIfSpaced, OnlyABlankQuotes) {
+// What each argument becomes on a command line (the round trip through CommandLineToArgvW itself
+// is in TextWinTest.cpp): unchanged unless it must be quoted, so the usual command lines stay as
+// they always were.
+TEST(CommandLineArgument, QuotedOnlyWhereTheReaderNeedsIt) {
     const struct {
         std::wstring in, out;
     } cases[] = {
+        {L"C:\\Go\\bin\\go.exe", L"C:\\Go\\bin\\go.exe"},
+        {L"^TestA$/^a_b$", L"^TestA$/^a_b$"},
+        {L"a\\\\b\\", L"a\\\\b\\"},  // backslashes are plain where no quote follows
         {L"C:\\Users\\Ann Lee\\x", L"\"C:\\Users\\Ann Lee\\x\""},
-        {L"a\tb", L"a\tb"},
+        {L"C:\\My Go\\", L"\"C:\\My Go\\\\\""},  // the last backslash doubled, or it escapes the quote
+        {L"a\tb", L"\"a\tb\""},
+        {L"a\nb", L"\"a\nb\""},
+        {L"", L"\"\""},
+        {L"say_\"hi\"", L"\"say_\\\"hi\\\"\""},
+        {L"\"a b\"", L"\"\\\"a b\\\"\""},
+        {L"a\\\"b", L"\"a\\\\\\\"b\""},  // one backslash before a quote: three, then the quote
         {std::wstring(L"a\u00A0b"), std::wstring(L"a\u00A0b")},  // no-break space is not a blank
-        {L"", L""},
-        {L"\"a b\"", L"\"\"a b\"\""},
         {kPair + L" " + kHigh, L"\"" + kPair + L" " + kHigh + L"\""},
         {kLow + kPair, kLow + kPair},
     };
-    for (const auto& c : cases) {
-        std::wstring text = c.in;
-        quoteIfSpaced(text);
-        EXPECT_EQ(text, c.out) << testing::PrintToString(c.in);
-    }
+    for (const auto& c : cases) EXPECT_EQ(commandLineArgument(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_EQ(quotedCommandLineArgument(L"D:\\a.go"), L"\"D:\\a.go\"");
+    EXPECT_EQ(quotedCommandLineArgument(L"D:\\x\\"), L"\"D:\\x\\\\\"");
 }
 
 }  // namespace
