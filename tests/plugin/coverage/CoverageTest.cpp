@@ -168,6 +168,27 @@ TEST_F(CoverageTest, ClearCoverageAndTheNextRunTakeTheMarksAway) {
     EXPECT_EQ(editor.outputText().find(L"coverage:"), std::wstring::npos) << "no summary without a profile";
 }
 
+// The document's clone in the second view closes: the buffer is still open in the main view, and
+// "clear coverage" and an edit still reach its marks.
+TEST_F(CoverageTest, AClosingCloneLeavesTheMarksTheirDocument) {
+    openModule();
+    runCoverage(profile("set", "example.com/shop/price", 1, 0, 1, 0));
+    findIndicators();
+    editor.cloneToOtherView(price);
+    editor.closeIn(price, 1);
+    editor.activate(price);
+    expectMarks(price, {kBodyB}, {kBodyA, kBodyC});
+    editor.runCommand(kClearCoverage);
+    expectMarks(price, {}, {});
+
+    runCoverage(profile("set", "example.com/shop/price", 1, 0, 1, 0));
+    editor.cloneToOtherView(price);
+    editor.closeIn(price, 1);
+    editor.activate(price);
+    editor.edit(editor.document(price).text.find("return n\n}"), 0, "n++\n\t");
+    expectMarks(price, {}, {});
+}
+
 TEST_F(CoverageTest, AFailedRunShowsWhatItCovered) {
     openModule();
     env.set(L"KELTO_FAKE_STDOUT", L"--- FAIL: TestPrice (0.00s)\\nFAIL\\n");
