@@ -33,7 +33,7 @@ set(kelto_pure_sources
   src/completion/GocodeAnswer.cpp
   src/completion/CompletionScan.cpp
   src/completion/EngineChoice.cpp
-  src/lsp/Framing.cpp
+  src/framing/Framing.cpp
   src/lsp/JsonRpc.cpp
   src/lsp/Positions.cpp
   src/lsp/Answers.cpp
@@ -86,7 +86,7 @@ kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp tests/unit/ou
   tests/unit/output/SourceLocationTest.cpp)
 kelto_native_test(native_settings tests/unit/plugin/SettingsTest.cpp)
 kelto_native_test(native_lsp
-  tests/unit/lsp/FramingTest.cpp
+  tests/unit/framing/FramingTest.cpp
   tests/unit/lsp/PositionsTest.cpp
   tests/unit/lsp/AnswersTest.cpp
   tests/unit/lsp/LocationsTest.cpp

@@ -5,7 +5,7 @@
 #include "FuzzInput.h"
 
 #include "lsp/Answers.h"
-#include "lsp/Framing.h"
+#include "framing/Framing.h"
 #include "lsp/JsonRpc.h"
 #include "lsp/Positions.h"
 

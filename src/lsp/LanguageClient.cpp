@@ -1,6 +1,6 @@
 #include "lsp/LanguageClient.h"
 
-#include "lsp/Framing.h"
+#include "framing/Framing.h"
 #include "process/ProcessRunner.h"
 
 #include <algorithm>

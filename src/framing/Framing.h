@@ -1,5 +1,6 @@
 #pragma once
-// Content-Length framing of the language server's stream, read incrementally as pipe reads arrive.
+// Content-Length framing, as the language server protocol and the debug adapter protocol both frame
+// their streams, read incrementally as reads arrive.
 // A frame is a header section of "Name: value" lines, each ended by CR LF, an empty line, and then as
 // many body bytes as its Content-Length says. Pure C++: no <windows.h>.
 

@@ -1,7 +1,7 @@
 // The language server's stream: Content-Length frames read in pieces, and the JSON-RPC messages
 // in them.
 
-#include "lsp/Framing.h"
+#include "framing/Framing.h"
 #include "lsp/JsonRpc.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "lsp/Framing.h"
+#include "framing/Framing.h"
 
 #include <algorithm>
 #include <limits>
