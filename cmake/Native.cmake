@@ -34,6 +34,7 @@ set(kelto_pure_sources
   src/completion/CompletionScan.cpp
   src/completion/EngineChoice.cpp
   src/framing/Framing.cpp
+  src/debug/DapMessages.cpp
   src/lsp/JsonRpc.cpp
   src/lsp/Positions.cpp
   src/lsp/Answers.cpp
@@ -87,6 +88,7 @@ kelto_native_test(native_output tests/unit/output/LineEndsTest.cpp tests/unit/ou
 kelto_native_test(native_settings tests/unit/plugin/SettingsTest.cpp)
 kelto_native_test(native_lsp
   tests/unit/framing/FramingTest.cpp
+  tests/unit/debug/DapMessagesTest.cpp
   tests/unit/lsp/PositionsTest.cpp
   tests/unit/lsp/AnswersTest.cpp
   tests/unit/lsp/LocationsTest.cpp
