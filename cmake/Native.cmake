@@ -137,6 +137,7 @@ kelto_fuzz_target(coverage_profile CoverageProfileFuzz.cpp)
 kelto_fuzz_target(settings_file SettingsFileFuzz.cpp)
 kelto_fuzz_target(server_copy ServerCopyFuzz.cpp)
 kelto_fuzz_target(workspace_edit WorkspaceEditFuzz.cpp)
+kelto_fuzz_target(dap_message DapMessageFuzz.cpp)
 
 # The list tools/native.sh walks, so a new target needs no second edit there.
 get_property(kelto_fuzz_list GLOBAL PROPERTY kelto_fuzz_targets)
