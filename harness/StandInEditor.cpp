@@ -33,8 +33,8 @@ bool isActionMessage(UINT message) {
     case NPPM_SETSTATUSBAR: case SCI_EOLANNOTATIONSETTEXT: case SCI_EOLANNOTATIONCLEARALL:
     case NPPM_MAKECURRENTBUFFERDIRTY: case NPPM_MENUCOMMAND: case SCI_BEGINUNDOACTION: case SCI_ENDUNDOACTION:
     case SCI_SETTARGETRANGE: case SCI_REPLACETARGET: case SCI_REPLACETARGETMINIMAL: case SCI_SETFIRSTVISIBLELINE:
-    case SCI_UNDO:
-        return true;
+    case SCI_UNDO: case SCI_MARKERADD: case SCI_MARKERDELETE: case SCI_MARKERDELETEHANDLE: case SCI_GOTOLINE:
+        return true;  // (NPPM_ALLOCATEMARKER has SCI_AUTOCSETSEPARATOR's number: logged as that)
     default:
         return false;
     }
@@ -258,14 +258,18 @@ void StandInEditor::change(size_t position, size_t removeLength, const std::stri
     position = std::min(position, document.text.size());
     removeLength = std::min(removeLength, document.text.size() - position);
     if (removeLength == 0 && insert.empty()) return;
+    std::string removedText;
     {
         const ModelSpan span(*this);
+        removedText = document.text.substr(position, removeLength);
         if (keepUndo && (undoActionDepth_ == 0 || !undoActionHasStep_)) {
             document.undoHistory.push_back(document.text);
             undoActionHasStep_ = undoActionDepth_ > 0;
         }
         const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
         const size_t topStart = lineStart(document.text, document.firstVisibleLine);
+        markersBeforeDeletion(document, position, removeLength);
+        markersBeforeInsertion(document, position, insert);  // the bytes before position stay as they are
         document.text.replace(position, removeLength, insert);  // the tail moves once
         if (removeLength > 0) deleteIndicatorSpace(document, position, removeLength);
         if (!insert.empty()) insertIndicatorSpace(document, position, insert.size());
@@ -274,8 +278,8 @@ void StandInEditor::change(size_t position, size_t removeLength, const std::stri
         document.modified = true;
     }
     // What the notifications reach (the plugin) is not the stand-in's own work.
-    if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength, nullptr, editedView_);
-    if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size(), nullptr, editedView_);
+    if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength, removedText.data(), editedView_);
+    if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size(), insert.data(), editedView_);
 }
 
 void StandInEditor::replaceTarget(UINT message, const std::string& replacement) {
@@ -618,6 +622,15 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         statusFields[wParam] = entry.text;
         result = TRUE;
         break;
+    case NPPM_ALLOCATEMARKER: {
+        if (allocatableMarkersFrom <= 0 || lParam == 0 || wParam == 0) break;  // FALSE
+        if (nextMarker_ < allocatableMarkersFrom) nextMarker_ = allocatableMarkersFrom;
+        if (nextMarker_ + static_cast<int>(wParam) > 25) break;  // the editor keeps 25 and up for its folding
+        *reinterpret_cast<int*>(lParam) = nextMarker_;
+        nextMarker_ += static_cast<int>(wParam);
+        result = TRUE;
+        break;
+    }
     case NPPM_ALLOCATEINDICATOR: {
         if (allocatableIndicatorsFrom <= 0 || lParam == 0 || wParam == 0) break;  // FALSE
         if (nextAllocated_ < allocatableIndicatorsFrom) nextAllocated_ = allocatableIndicatorsFrom;
@@ -824,6 +837,76 @@ LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPA
         result = static_cast<LRESULT>(replacement.size());
         break;
     }
+    case SCI_MARKERDEFINE:
+        markerSymbols[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_MARKERADD: {
+        const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+        if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= lines || lParam < 0 || lParam > 31) {
+            result = -1;
+            break;
+        }
+        result = nextMarkerHandle_++;
+        document.markers[static_cast<int>(result)] = StandInDocument::Marker{static_cast<int>(wParam), static_cast<int>(lParam)};
+        break;
+    }
+    case SCI_MARKERDELETE:
+        for (auto it = document.markers.begin(); it != document.markers.end();) {
+            const bool match = it->second.line == static_cast<int>(wParam) && (lParam == -1 || it->second.number == static_cast<int>(lParam));
+            it = match ? document.markers.erase(it) : std::next(it);
+        }
+        break;
+    case SCI_MARKERDELETEALL:
+        for (auto it = document.markers.begin(); it != document.markers.end();) {
+            it = static_cast<int>(wParam) == -1 || it->second.number == static_cast<int>(wParam) ? document.markers.erase(it) : std::next(it);
+        }
+        break;
+    case SCI_MARKERDELETEHANDLE:
+        document.markers.erase(static_cast<int>(wParam));
+        break;
+    case SCI_MARKERLINEFROMHANDLE: {
+        const auto found = document.markers.find(static_cast<int>(wParam));
+        result = found == document.markers.end() ? -1 : found->second.line;
+        break;
+    }
+    case SCI_MARKERGET:
+        for (const auto& entry : document.markers) {
+            if (entry.second.line == static_cast<int>(wParam)) result |= LRESULT{1} << entry.second.number;
+        }
+        break;
+    case SCI_MARKERNEXT: {
+        result = -1;
+        for (const auto& entry : document.markers) {
+            const int line = entry.second.line;
+            if (line >= static_cast<int>(wParam) && (lParam & (LPARAM{1} << entry.second.number)) != 0 && (result < 0 || line < result))
+                result = line;
+        }
+        break;
+    }
+    case 2252:  // SCI_SETMARGINS
+        marginCount_[view == secondView ? 1 : 0] = static_cast<int>(wParam);
+        break;
+    case 2253:  // SCI_GETMARGINS
+        result = marginCount_[view == secondView ? 1 : 0];
+        break;
+    case SCI_SETMARGINTYPEN:
+        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].type = static_cast<int>(lParam);
+        break;
+    case SCI_SETMARGINWIDTHN:
+        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].width = static_cast<int>(lParam);
+        break;
+    case SCI_SETMARGINMASKN:
+        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].mask = static_cast<int>(lParam);
+        break;
+    case SCI_GETMARGINMASKN:
+        result = margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].mask;
+        break;
+    case SCI_SETMARGINSENSITIVEN:
+        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].sensitive = lParam != 0;
+        break;
+    case SCI_GOTOLINE:
+        document.caret = static_cast<intptr_t>(lineStart(text, static_cast<intptr_t>(wParam)));
+        break;
     case SCI_GETCHARACTERPOINTER:
         // As the component: the text in one piece with a NUL after it.
         result = reinterpret_cast<LRESULT>(text.c_str());
@@ -1006,8 +1089,10 @@ int StandInEditor::replaceAll(int index, const std::string& find, const std::str
     modEventMask = 0;
     if (keepUndo) replaced.undoHistory.push_back(replaced.text);
     for (size_t at = replaced.text.find(find); at != std::string::npos; at = replaced.text.find(find, at + replacement.size())) {
+        markersBeforeDeletion(replaced, at, find.size());
         replaced.text.erase(at, find.size());
         deleteIndicatorSpace(replaced, at, find.size());
+        markersBeforeInsertion(replaced, at, replacement);
         replaced.text.insert(at, replacement);
         insertIndicatorSpace(replaced, at, replacement.size());
         if (replaced.caret > static_cast<intptr_t>(at)) {
@@ -1031,6 +1116,7 @@ void StandInEditor::type(const std::string& bytes) {
         StandInDocument& document = current();
         const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
         if (keepUndo) document.undoHistory.push_back(document.text);
+        markersBeforeInsertion(document, caret, std::string(1, byte));
         document.text.insert(caret, 1, byte);
         insertIndicatorSpace(document, caret, 1);
         document.caret = static_cast<intptr_t>(caret + 1);
@@ -1040,6 +1126,56 @@ void StandInEditor::type(const std::string& bytes) {
         // As the component does: the character is reported first, then an open list follows it.
         if (listWasOpen && autocompletion.active) selectTyped();
     }
+}
+
+std::vector<int> StandInDocument::markerLines(int number) const {
+    std::vector<int> lines;
+    for (const auto& [handle, marker] : markers) {
+        if (marker.number == number) lines.push_back(marker.line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+void StandInEditor::markersBeforeDeletion(StandInDocument& document, size_t position, size_t length) {
+    if (document.markers.empty() || length == 0) return;
+    position = std::min(position, document.text.size());
+    length = std::min(length, document.text.size() - position);
+    const int first = static_cast<int>(lineOf(document.text, position));
+    const int removed = static_cast<int>(std::count(document.text.begin() + static_cast<std::ptrdiff_t>(position),
+                                                    document.text.begin() + static_cast<std::ptrdiff_t>(position + length), '\n'));
+    // The lines removed give their markers to the line the deletion starts on.
+    for (auto& entry : document.markers) {
+        int& line = entry.second.line;
+        if (line > first + removed) line -= removed;
+        else if (line > first) line = first;
+    }
+}
+
+void StandInEditor::markersBeforeInsertion(StandInDocument& document, size_t position, const std::string& inserted) {
+    const int added = static_cast<int>(std::count(inserted.begin(), inserted.end(), '\n'));
+    if (document.markers.empty() || added == 0) return;
+    position = std::min(position, document.text.size());
+    const int first = static_cast<int>(lineOf(document.text, position));
+    // At a line's start the line's markers go down with its text.
+    const bool atLineStart = position == 0 || document.text[position - 1] == '\n';
+    for (auto& entry : document.markers) {
+        int& line = entry.second.line;
+        if (line > first || (atLineStart && line == first)) line += added;
+    }
+}
+
+void StandInEditor::marginClick(intptr_t position, int margin) {
+    struct {
+        SCNotification notification;
+        char rest[256];
+    } record = {};
+    record.notification.nmhdr.hwndFrom = mainView;
+    record.notification.nmhdr.code = SCN_MARGINCLICK;
+    record.notification.position = position;
+    record.notification.margin = margin;
+    beNotified_(&record.notification);
 }
 
 void StandInEditor::insertIndicatorSpace(StandInDocument& document, size_t position, size_t length) {
@@ -1089,6 +1225,11 @@ void StandInEditor::notifyModified(int type, size_t position, size_t length, con
     record.notification.modificationType = type;
     record.notification.length = static_cast<intptr_t>(length);
     record.notification.text = text;
+    // As the component: the lines the change added (negative: removed), from its bytes.
+    if (text != nullptr && (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
+        const intptr_t lines = std::count(text, text + length, '\n');
+        record.notification.linesAdded = (type & SC_MOD_INSERTTEXT) != 0 ? lines : -lines;
+    }
     beNotified_(&record.notification);
 }
 
@@ -1102,6 +1243,7 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
         // Announced while the bytes are still there, reported with them once they are gone.
         notifyModified(SC_MOD_BEFOREDELETE, position, removeLength);
         const std::string removed = current().text.substr(position, removeLength);
+        markersBeforeDeletion(document, position, removeLength);
         document.text.erase(position, removeLength);
         deleteIndicatorSpace(document, position, removeLength);
         if (caret > position) document.caret = static_cast<intptr_t>(caret < position + removeLength ? position : caret - removeLength);
@@ -1110,6 +1252,7 @@ void StandInEditor::edit(size_t position, size_t removeLength, const std::string
     }
     if (!insert.empty()) {
         StandInDocument& again = current();
+        markersBeforeInsertion(again, position, insert);
         again.text.insert(position, insert);
         insertIndicatorSpace(again, position, insert.size());
         if (static_cast<size_t>(again.caret) >= position) again.caret += static_cast<intptr_t>(insert.size());

@@ -35,6 +35,14 @@ struct StandInDocument {
     uint64_t recordedWriteTime = 0;
     // The text before each undo step, oldest first: an undo action's changes are one step.
     std::vector<std::string> undoHistory;
+    // Markers, as the component keeps them with the document: by handle, their line and number;
+    // edits move them as the component does.
+    struct Marker {
+        int line = 0;
+        int number = 0;
+    };
+    std::map<int, Marker> markers;
+    std::vector<int> markerLines(int number) const;  // the lines holding that marker, in order
     int eolMode = 2;                // SCI_GETEOLMODE: 0 CRLF, 1 CR, 2 LF (from the text when added)
     intptr_t firstVisibleLine = 0;  // SCI_GETFIRSTVISIBLELINE; moves with the text as the caret does
 };
@@ -210,6 +218,19 @@ public:
     // The language features' side of the editor.
     // > 0: NPPM_ALLOCATEINDICATOR hands out indicators from this number on; 0: the editor offers none.
     int allocatableIndicatorsFrom = 0;
+    // > 0: NPPM_ALLOCATEMARKER hands out markers from this number on; 0: the editor offers none.
+    int allocatableMarkersFrom = 0;
+    std::map<int, int> markerSymbols;  // SCI_MARKERDEFINE
+    // The margins as each view was told of them (SCI_SETMARGIN*N), by view (0, 1) and margin.
+    struct MarginSettings {
+        int type = -1;
+        int width = -1;
+        int mask = 0;
+        bool sensitive = false;
+    };
+    std::map<int, MarginSettings> margins[2];
+    // A click in a margin of the main view at a byte position (SCN_MARGINCLICK).
+    void marginClick(intptr_t position, int margin);
     int mouseDwellTime = -1;               // what SCI_SETMOUSEDWELLTIME set, -1 before
     std::map<int, int> indicatorStyles;    // SCI_INDICSETSTYLE
     std::map<int, int> indicatorColours;   // SCI_INDICSETFORE
@@ -320,6 +341,12 @@ private:
     // SCN_MODIFIED from the view that was edited (null: the view of the current document).
     void notifyModified(int type, size_t position, size_t length, const char* text = nullptr, HWND from = nullptr);
     static void insertIndicatorSpace(StandInDocument& document, size_t position, size_t length);
+    // Markers move as the component moves them: called before the text changes.
+    static void markersBeforeDeletion(StandInDocument& document, size_t position, size_t length);
+    static void markersBeforeInsertion(StandInDocument& document, size_t position, const std::string& inserted);
+    int nextMarkerHandle_ = 1;
+    int marginCount_[2] = {5, 5};  // SCI_GETMARGINS: the component's default
+    int nextMarker_ = 0;
     static void deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length);
     // The list and tip model: follows its messages, and answers its queries in result.
     void onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

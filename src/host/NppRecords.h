@@ -49,6 +49,13 @@ struct SCNotification {
     const char* text;
     intptr_t length;
     intptr_t linesAdded;
+    int message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    intptr_t line;
+    int foldLevelNow;
+    int foldLevelPrev;
+    int margin;  // SCN_MARGINCLICK: the margin clicked
 };
 
 // The text-range record of SCI_GETTEXTRANGEFULL: positions of pointer size on every build, the
@@ -82,6 +89,7 @@ static_assert(offsetof(FuncItem, shortcut) == 144, "FuncItem shortcut offset");
 static_assert(offsetof(SCNotification, position) == 24 && offsetof(SCNotification, ch) == 32, "SCNotification");
 static_assert(offsetof(SCNotification, modificationType) == 40 && offsetof(SCNotification, length) == 56,
               "SCNotification modification fields");
+static_assert(offsetof(SCNotification, line) == 96 && offsetof(SCNotification, margin) == 112, "SCNotification margin");
 static_assert(sizeof(Sci_TextRangeFull) == 24 && offsetof(Sci_TextRangeFull, lpstrText) == 16, "Sci_TextRangeFull");
 static_assert(offsetof(NotifyHeader, code) == 16, "NotifyHeader code offset");
 static_assert(sizeof(tTbData) == 72, "tTbData size");
@@ -96,6 +104,7 @@ static_assert(offsetof(FuncItem, shortcut) == 140, "FuncItem shortcut offset");
 static_assert(offsetof(SCNotification, position) == 12 && offsetof(SCNotification, ch) == 16, "SCNotification");
 static_assert(offsetof(SCNotification, modificationType) == 24 && offsetof(SCNotification, length) == 32,
               "SCNotification modification fields");
+static_assert(offsetof(SCNotification, line) == 52 && offsetof(SCNotification, margin) == 64, "SCNotification margin");
 static_assert(sizeof(Sci_TextRangeFull) == 12 && offsetof(Sci_TextRangeFull, lpstrText) == 8, "Sci_TextRangeFull");
 static_assert(sizeof(tTbData) == 48, "tTbData size");
 static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleName) == 44, "tTbData offsets");
@@ -245,3 +254,27 @@ constexpr UINT NPPM_GETPOSFROMBUFFERID = 2081;  // -1: in no view; else view << 
 constexpr UINT NPPM_GETCURRENTDOCINDEX = 2047;
 // The view's text in one piece, NUL-ended, valid until the text next changes.
 constexpr UINT SCI_GETCHARACTERPOINTER = 2520;  // lParam: the view; the index of the document it shows, -1: none
+
+// The debugger: markers of its own in a margin of its own, the line it stopped at.
+constexpr UINT NPPM_ALLOCATEMARKER = 2106;   // wParam: how many; lParam: int* the first; TRUE if allocated
+constexpr UINT SCI_MARKERLINEFROMHANDLE = 2017;
+constexpr UINT SCI_MARKERDELETEHANDLE = 2018;
+constexpr UINT SCI_GOTOLINE = 2024;
+constexpr UINT SCI_MARKERDEFINE = 2040;
+constexpr UINT SCI_MARKERSETFORE = 2041;
+constexpr UINT SCI_MARKERSETBACK = 2042;
+constexpr UINT SCI_MARKERADD = 2043;
+constexpr UINT SCI_MARKERDELETE = 2044;
+constexpr UINT SCI_MARKERDELETEALL = 2045;
+constexpr UINT SCI_MARKERGET = 2046;
+constexpr UINT SCI_MARKERNEXT = 2047;
+constexpr UINT SCI_SETMARGINTYPEN = 2240;
+constexpr UINT SCI_SETMARGINWIDTHN = 2242;
+constexpr UINT SCI_SETMARGINMASKN = 2244;
+constexpr UINT SCI_GETMARGINMASKN = 2245;
+constexpr UINT SCI_SETMARGINSENSITIVEN = 2246;
+constexpr UINT SCN_MARGINCLICK = 2010;
+constexpr int SC_MARK_CIRCLE = 0;
+constexpr int SC_MARK_SHORTARROW = 4;
+constexpr int SC_MARK_BACKGROUND = 22;
+constexpr int SC_MARGIN_SYMBOL = 0;
