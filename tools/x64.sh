@@ -6,7 +6,8 @@
 #                  one the README tells users to install, also for the 32-bit editor)
 # The e2e tests run the windows/amd64 go.exe that tools/build-go-windows.sh makes in
 # build/go/goroot-amd64 (KELTO_GO_DIR) and the windows/amd64 gopls.exe of
-# tools/build-gopls-windows.sh in the same folder.
+# tools/build-gopls-windows.sh in the same folder, and the windows/amd64 dlv.exe of
+# tools/build-dlv-windows.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,13 +34,21 @@ link_go() {
     rm -f "$build/go/goroot"
     ln -s "$goroot" "$build/go/goroot"
   fi
-  # gopls.exe for windows/amd64 (the 64-bit suite's language server) sits beside it.
+  # gopls.exe for windows/amd64 (the 64-bit suite's language server) sits beside it, and dlv.exe
+  # (the debugger, windows/amd64 only: delve has no windows/386).
   bash tools/build-gopls-windows.sh "$go_dir"
-  local gopls
-  gopls=$(realpath --relative-to="$build/go" "$go_dir/gopls")
-  if [ "$(readlink "$build/go/gopls" 2>/dev/null)" != "$gopls" ]; then
-    rm -rf "$build/go/gopls"
-    ln -s "$gopls" "$build/go/gopls"
+  link_shared gopls
+  bash tools/build-dlv-windows.sh "$go_dir"
+  link_shared dlv
+}
+
+# build-x64/go/NAME, a link to the folder NAME of the shared tree.
+link_shared() {
+  local target
+  target=$(realpath --relative-to="$build/go" "$go_dir/$1")
+  if [ "$(readlink "$build/go/$1" 2>/dev/null)" != "$target" ]; then
+    rm -rf "${build:?}/go/$1"
+    ln -s "$target" "$build/go/$1"
   fi
 }
 
