@@ -9,7 +9,7 @@
 #include "EnvironmentGuard.h"
 #include "TestFiles.h"
 #include "TextConversion.h"
-#include "lsp/Framing.h"
+#include "framing/Framing.h"
 #include "process/ProcessRunner.h"
 #include "process/UniqueHandle.h"
 
