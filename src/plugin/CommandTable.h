@@ -23,10 +23,19 @@ constexpr int kFormatFileCommandIndex = 15;
 constexpr int kRenameSymbolCommandIndex = 16;
 constexpr int kQuickFixCommandIndex = 17;
 constexpr int kFindReferencesCommandIndex = 18;
+// The debugger's commands follow.
+constexpr int kToggleBreakpointCommandIndex = 19;
+constexpr int kDebugCommandIndex = 20;
+constexpr int kStopDebuggingCommandIndex = 21;
+constexpr int kStepOverCommandIndex = 22;
+constexpr int kStepIntoCommandIndex = 23;
+constexpr int kStepOutCommandIndex = 24;
+constexpr int kPauseCommandIndex = 25;
+constexpr int kRunToCursorCommandIndex = 26;
 
 class CommandTable {
 public:
-    static constexpr int kCount = 19;
+    static constexpr int kCount = 27;
     static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
 
     CommandTable() = default;

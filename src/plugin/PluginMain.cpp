@@ -5,8 +5,12 @@
 #include "codeedit/CodeEdits.h"
 #include "completion/goCompleter.h"
 #include "coverage/CoverageMarks.h"
+#include "debug/Breakpoints.h"
+#include "debug/DebugSession.h"
 #include "docsync/DocumentSync.h"
 #include "gocmd/CommandDriver.h"
+#include "gocmd/TestAtCaret.h"
+#include "process/ExecutableSearch.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
 #include "plugin/CommandTable.h"
@@ -35,6 +39,9 @@ std::unique_ptr<goCompleter> completionEngine;
 std::unique_ptr<LanguageFeatures> languageFeatures;
 // Format, rename, quick fix, references and the server's edits: stands on the sync too.
 std::unique_ptr<CodeEdits> codeEdits;
+// The breakpoints and the debug session on them; made by setInfo, as the coverage marks.
+std::unique_ptr<Breakpoints> breakpoints;
+std::unique_ptr<DebugSession> debugSession;
 CommandTable commandTable;
 std::wstring goExePath;
 bool goAvailable = false;
@@ -165,7 +172,7 @@ void afterGoCommand() {
 
 template <void (*command)(const GoCommandContext&)>
 void goHandler() noexcept {
-    if (goCommandRunning) return;
+    if (goCommandRunning || (debugSession && debugSession->active())) return;
     goCommandRunning = true;
     try {
         if (documentSync) documentSync->commandStarting();
@@ -235,6 +242,67 @@ void codeEditHandler() noexcept {
     }
 }
 
+// Where dlv.exe is: [debug] path, else GOBIN, bin of each GOPATH entry (GOPATH's default when it
+// is not set), PATH; absolute folders only.
+std::wstring locateDlv(std::wstring& lookedIn) {
+    lookedIn = L"[debug] path, GOBIN, GOPATH\\bin and PATH";
+    if (!settings().debugPath.empty()) return settings().debugPath;
+    std::wstring folders = readEnvVar(L"GOBIN");
+    std::wstring gopath = readEnvVar(L"GOPATH");
+    if (gopath.empty()) gopath = readEnvVar(L"USERPROFILE") + L"\\go";
+    for (const std::wstring& entry : splitText(gopath, L";")) {
+        if (!entry.empty()) folders += L";" + entry + L"\\bin";
+    }
+    folders += L";" + readEnvVar(L"PATH");
+    std::wstring found;
+    return findFileOnPathList(L"dlv.exe", folders, found) ? found : std::wstring();
+}
+
+// The -test.run pattern of the test function at the caret, in a _test.go file of the main view.
+std::string testAtCaretPattern() {
+    const NppHost host(hostData);
+    if (host.mainViewBuffer() == 0 || !isGoTestFileName(host.currentFilePath())) return std::string();
+    const intptr_t caret = host.mainViewCaret();
+    const TestAtCaret test = findTestAtCaret(host.mainViewText(), caret < 0 ? 0 : static_cast<size_t>(caret));
+    return test.kind == TestKind::kTest ? testPattern(test) : std::string();
+}
+
+void makeDebugger() {
+    breakpoints = std::make_unique<Breakpoints>(NppHost(hostData));
+    DebugSetup setup;
+    setup.locateAdapter = locateDlv;
+    setup.testAtCaret = testAtCaretPattern;
+    setup.buildFlags = [] { return wideToUtf8(goFlagsText(settings().goFlags)); };
+    setup.environment = [] { return settings().environment; };
+    setup.goCommandRunning = [] { return goCommandRunning; };
+    wchar_t directory[kHostPathUnits] = {};
+    NppHost(hostData).sendToHost(NPPM_GETPLUGINSCONFIGDIR, kHostPathUnits, reinterpret_cast<LPARAM>(directory));
+    directory[kHostPathUnits - 1] = L'\0';
+    if (directory[0] != L'\0') setup.logPath = std::wstring(directory) + L"\\Kelto-dlv.log";
+    debugSession = std::make_unique<DebugSession>(NppHost(hostData), *breakpoints, outputWindow, kShowOutputCommandIndex, std::move(setup));
+    breakpoints->onChanged = [](const std::wstring& path) {
+        if (debugSession) debugSession->breakpointsChanged(path);
+    };
+}
+
+// The debugger's commands: quiet while a go command runs.
+template <void (DebugSession::*command)()>
+void debugHandler() noexcept {
+    if (goCommandRunning) return;
+    try {
+        if (debugSession) (debugSession.get()->*command)();
+    } catch (...) {
+    }
+}
+
+void toggleBreakpointHandler() noexcept {
+    if (goCommandRunning) return;
+    try {
+        if (breakpoints) breakpoints->toggleAtCaret();
+    } catch (...) {
+    }
+}
+
 // Opens Kelto.ini in the editor, writing it first, with every key commented out, when there is none.
 void settingsHandler() noexcept {
     if (goCommandRunning) return;
@@ -277,6 +345,15 @@ void fillCommandTable() {
     commandTable.setCommand(kRenameSymbolCommandIndex, L"rename symbol", codeEditHandler<&CodeEdits::renameSymbol>, false, 0, 0);
     commandTable.setCommand(kQuickFixCommandIndex, L"quick fix", codeEditHandler<&CodeEdits::quickFix>, false, 0, 0);
     commandTable.setCommand(kFindReferencesCommandIndex, L"find references", codeEditHandler<&CodeEdits::findReferences>, false, 0, 0);
+    constexpr unsigned char ctrl = CommandTable::kCtrl, shift = CommandTable::kShift;
+    commandTable.setCommand(kToggleBreakpointCommandIndex, L"toggle breakpoint", toggleBreakpointHandler, false, VK_F9, 0);
+    commandTable.setCommand(kDebugCommandIndex, L"debug", debugHandler<&DebugSession::debugOrContinue>, false, VK_F6, 0);
+    commandTable.setCommand(kStopDebuggingCommandIndex, L"stop debugging", debugHandler<&DebugSession::stopDebugging>, false, VK_F6, shift);
+    commandTable.setCommand(kStepOverCommandIndex, L"step over", debugHandler<&DebugSession::stepOver>, false, VK_F10, ctrl);
+    commandTable.setCommand(kStepIntoCommandIndex, L"step into", debugHandler<&DebugSession::stepInto>, false, VK_F11, ctrl);
+    commandTable.setCommand(kStepOutCommandIndex, L"step out", debugHandler<&DebugSession::stepOut>, false, VK_F11, ctrl | shift);
+    commandTable.setCommand(kPauseCommandIndex, L"pause", debugHandler<&DebugSession::pause>, false, 0, 0);
+    commandTable.setCommand(kRunToCursorCommandIndex, L"run to cursor", debugHandler<&DebugSession::runToCursor>, false, VK_F9, ctrl);
 }
 
 void onSetInfo(const NppData& data) {
@@ -288,6 +365,7 @@ void onSetInfo(const NppData& data) {
     if (!NppHost(hostData).settingsFilePath(path)) showConfigurationError();
     settingsStore = std::make_unique<PluginSettings>(path);
     loadSettings();
+    makeDebugger();
     if (settings().goPath.empty()) discoverToolchainOnce();
 }
 
@@ -307,6 +385,7 @@ void onNotification(SCNotification* notification) {
         return;
     }
     if (coverageMarks) coverageMarks->onNotification(*notification);
+    if (breakpoints) breakpoints->onNotification(*notification);
     // The sync first, so that every feature sees the documents as gopls has them; then the
     // language features: a keystroke closes their tip before completion shows its own.
     if (documentSync) documentSync->onNotification(*notification);
@@ -326,6 +405,7 @@ void onNotification(SCNotification* notification) {
         break;
     case NPPN_SHUTDOWN:
         editorReady = false;
+        debugSession.reset();  // dlv and the program it debugs end with the editor
         endLanguageObjects();
         commandTable.clearShortcuts();
         if (settingsStore) settingsStore->save();  // no message can come from this save
@@ -337,6 +417,7 @@ void onNotification(SCNotification* notification) {
 
 void onUnload() {
     if (settingsStore && !settingsStore->save()) showConfigurationError();
+    debugSession.reset();
     endLanguageObjects();
 }
 
@@ -378,6 +459,7 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
             // going with it, so nothing is messaged, destroyed or waited for.
             outputWindow.abandon();
             codeEdits.release();  // deliberately not destroyed
+            debugSession.release();
             languageFeatures.release();
             completionEngine.release();
             documentSync.release();

@@ -247,6 +247,10 @@ const std::map<std::string, std::map<std::string, KeyReader>>& keyReaders() {
          {{"at_line_end", [](const std::string&, const std::wstring& value, Settings& s, const auto&) {
                return readBool(value, "at_line_end", s.diagnosticsAtLineEnd);
            }}}},
+        {"debug",
+         {{"path", [](const std::string&, const std::wstring& value, Settings& s, const auto& isFile) {
+               return readPath(value, "path", s.debugPath, isFile);
+           }}}},
     };
     return readers;
 }
@@ -344,7 +348,11 @@ std::string settingsTemplate() {
            "\r\n"
            "[diagnostics]\r\n"
            "; Whether each line with an error also shows its message at the line's end.\r\n"
-           ";at_line_end = true\r\n";
+           ";at_line_end = true\r\n"
+           "\r\n"
+           "[debug]\r\n"
+           "; The dlv.exe to debug with, a full path; empty: looked for in GOBIN, in GOPATH's bin and on PATH.\r\n"
+           ";path =\r\n";
 }
 
 std::wstring settingsProblemsMessage(const std::wstring& fileName, const std::vector<SettingsProblem>& problems) {

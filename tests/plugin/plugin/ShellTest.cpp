@@ -25,13 +25,18 @@ TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
     EXPECT_EQ(editor.name(), L"Kelto");
     int count = 0;
     FuncItem* items = editor.funcs(&count);
-    ASSERT_EQ(count, 19);
-    const struct { const wchar_t* name; unsigned char key; } expected[] = {
+    ASSERT_EQ(count, 27);
+    constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
+    const struct { const wchar_t* name; unsigned char key; unsigned char modifiers = kAlt; } expected[] = {
         {L"go fmt", 'F'}, {L"go test", 'T'}, {L"go install", 'I'}, {L"go run", 'R'},
         {L"gocode complete", 'O'}, {L"gocode calltip", 'P'}, {L"show output window", 0},
         {L"go to definition", 'D'}, {L"go test function", 0}, {L"go test coverage", 0}, {L"clear coverage", 0},
         {L"go vet", 0}, {L"go build", 0}, {L"go mod tidy", 0}, {L"settings", 0},
         {L"format file", 0}, {L"rename symbol", 0}, {L"quick fix", 0}, {L"find references", 0},
+        // The debugger's, on keys the editor's own map leaves free.
+        {L"toggle breakpoint", VK_F9, 0}, {L"debug", VK_F6, 0}, {L"stop debugging", VK_F6, kShift},
+        {L"step over", VK_F10, kCtrl}, {L"step into", VK_F11, kCtrl}, {L"step out", VK_F11, kCtrl | kShift},
+        {L"pause", 0}, {L"run to cursor", VK_F9, kCtrl},
     };
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
@@ -43,9 +48,9 @@ TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
             continue;
         }
         ASSERT_NE(items[i].shortcut, nullptr);
-        EXPECT_TRUE(items[i].shortcut->alt);
-        EXPECT_FALSE(items[i].shortcut->ctrl);
-        EXPECT_FALSE(items[i].shortcut->shift);
+        EXPECT_EQ(items[i].shortcut->alt, (expected[i].modifiers & kAlt) != 0);
+        EXPECT_EQ(items[i].shortcut->ctrl, (expected[i].modifiers & kCtrl) != 0);
+        EXPECT_EQ(items[i].shortcut->shift, (expected[i].modifiers & kShift) != 0);
         EXPECT_EQ(items[i].shortcut->key, expected[i].key);
     }
     // The bytes the editor reads: 144-byte entries on 32-bit, the shortcut pointer at offset 140.

@@ -13,9 +13,10 @@ using nlohmann::json;
 
 const std::wstring kGopls = L"C:\\tools\\gopls.exe";
 const std::wstring kGo = L"C:\\Program Files\\Go\\bin\\go.exe";
+const std::wstring kDlv = L"C:\\Users\\me\\go\\bin\\dlv.exe";
 
 SettingsRead read(const std::string& text) {
-    return readSettings(text, [](const std::wstring& path) { return path == kGopls || path == kGo; });
+    return readSettings(text, [](const std::wstring& path) { return path == kGopls || path == kGo || path == kDlv; });
 }
 
 std::vector<int> problemLines(const SettingsRead& result) {
@@ -53,7 +54,9 @@ TEST(SettingsTest, EveryKeyIsRead) {
         "[format]\n"
         "on_save = false\n"
         "[diagnostics]\n"
-        "  at_line_end=FALSE  \r\n");
+        "  at_line_end=FALSE  \r\n"
+        "[debug]\n"
+        "path = C:\\Users\\me\\go\\bin\\dlv.exe\n");
     EXPECT_TRUE(result.problems.empty());
     const Settings& s = result.settings;
     EXPECT_EQ(s.engine, CompletionEngine::kGocode);
@@ -64,6 +67,7 @@ TEST(SettingsTest, EveryKeyIsRead) {
     EXPECT_EQ(s.environment, (EnvironmentPairs{{L"GOFLAGS", L"-mod=mod"}, {L"CGO_ENABLED", L"0"}, {L"GOPRIVATE", L""}}));
     EXPECT_FALSE(s.formatOnSave);
     EXPECT_FALSE(s.diagnosticsAtLineEnd);
+    EXPECT_EQ(s.debugPath, kDlv);
 }
 
 TEST(SettingsTest, EachEngineName) {
@@ -206,7 +210,7 @@ TEST(SettingsTest, TheNewFileHoldsEveryKeyCommentedOutAtItsDefault) {
         }
         uncommented += line;
     }
-    EXPECT_EQ(keys, 8) << "engine, gopls path and settings, go path, flags and env, on_save, at_line_end";
+    EXPECT_EQ(keys, 9) << "engine, gopls path and settings, go path, flags and env, on_save, at_line_end, debug path";
     const SettingsRead taken = read(uncommented);
     EXPECT_TRUE(taken.problems.empty());
     EXPECT_EQ(taken.settings.engine, CompletionEngine::kAuto);
