@@ -1218,8 +1218,11 @@ void StandInEditor::notifyModified(int type, size_t position, size_t length, con
         SCNotification notification;
         char rest[256];
     } record = {};
-    // From the view that was edited: the one that shows the current document, unless named.
+    // From the view that was edited: the one that shows the current document, unless named. A
+    // document both views show is reported by each, the main view's first, as the component does.
     record.notification.nmhdr.hwndFrom = from != nullptr ? from : viewWindow(current_ >= 0 ? current().view : 0);
+    const bool shownTwice = current_ >= 0 && shown_[0] == current_ && shown_[1] == current_;
+    if (shownTwice) record.notification.nmhdr.hwndFrom = mainView;
     record.notification.nmhdr.code = SCN_MODIFIED;
     record.notification.position = static_cast<intptr_t>(position);
     record.notification.modificationType = type;
@@ -1231,6 +1234,10 @@ void StandInEditor::notifyModified(int type, size_t position, size_t length, con
         record.notification.linesAdded = (type & SC_MOD_INSERTTEXT) != 0 ? lines : -lines;
     }
     beNotified_(&record.notification);
+    if (shownTwice && beNotified_ != nullptr) {
+        record.notification.nmhdr.hwndFrom = secondView;
+        beNotified_(&record.notification);
+    }
 }
 
 void StandInEditor::edit(size_t position, size_t removeLength, const std::string& insert) {

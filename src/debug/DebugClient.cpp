@@ -99,10 +99,14 @@ bool DebugClient::start(const AdapterLaunch& launch) {
 }
 
 int DebugClient::request(const std::string& command, const json& arguments, AnswerHandler handler) {
+    return request(command, arguments, std::move(handler), stallMs_);
+}
+
+int DebugClient::request(const std::string& command, const json& arguments, AnswerHandler handler, DWORD boundMs) {
     if (!running_) return 0;
     const int seq = nextSeq_++;
     const std::string body = dapRequestBody(seq, command, arguments);
-    pending_[seq] = Pending{std::move(handler), GetTickCount64()};
+    pending_[seq] = Pending{std::move(handler), GetTickCount64(), std::max(boundMs, stallMs_)};
     if (!link_.connected()) {
         unsent_.push_back(body);
     } else if (!link_.send(body)) {
@@ -147,7 +151,7 @@ void DebugClient::watch() {
     }
     const ULONGLONG now = GetTickCount64();
     const bool stalled = std::any_of(pending_.begin(), pending_.end(),
-                                     [&](const auto& entry) { return now - entry.second.sentTick > stallMs_; });
+                                     [&](const auto& entry) { return now - entry.second.sentTick > entry.second.boundMs; });
     if (stalled && link_.connected()) end("lost");
 }
 

@@ -21,6 +21,8 @@
 // How long an answered request may be outstanding before the adapter counts as lost, and how long
 // dlv has to connect after it started. For the tests: KELTO_DAP_STALL_MS replaces both.
 constexpr DWORD kAdapterStallMs = 10000;
+// launch is answered once dlv has built the program (the standard library too, on a cold cache).
+constexpr DWORD kLaunchStallMs = 300000;
 constexpr wchar_t kAdapterStallVariable[] = L"KELTO_DAP_STALL_MS";
 
 struct AdapterLaunch {
@@ -48,6 +50,8 @@ public:
 
     // Sends a request (queued until connected) and returns its seq, 0 when the session is over.
     int request(const std::string& command, const nlohmann::json& arguments, AnswerHandler handler = nullptr);
+    // The same with a bound of its own for the answer (launch, which builds the program first).
+    int request(const std::string& command, const nlohmann::json& arguments, AnswerHandler handler, DWORD boundMs);
     // disconnect (the program ended with it), then dlv and everything it started are ended; no
     // callback runs after it.
     void stop();
@@ -72,6 +76,7 @@ private:
     struct Pending {
         AnswerHandler handler;
         ULONGLONG sentTick = 0;
+        DWORD boundMs = kAdapterStallMs;
     };
     std::map<int, Pending> pending_;
     std::vector<std::string> unsent_;  // bodies written before dlv connected

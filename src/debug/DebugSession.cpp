@@ -109,7 +109,7 @@ void DebugSession::start() {
         }
         client_->request("launch", launchArguments(target), [this](const DapIncoming& launched) {
             if (!launched.success) end(L"dlv could not start the program: " + utf8ToWide(launched.message));
-        });
+        }, kLaunchStallMs);
     });
 }
 

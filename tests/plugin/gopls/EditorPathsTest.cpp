@@ -186,6 +186,22 @@ TEST_F(EditorPathsTest, ARenameNeverOverwritesWhatWasTypedInACloneGoplsHadNotSee
     EXPECT_EQ(serverText(uriOf(L"helper.go")), typed) << "gopls was sent the clone's text before it was asked";
 }
 
+TEST_F(EditorPathsTest, AnEditOfADocumentBothViewsShowReachesGoplsOnce) {
+    startEditor();
+    const int helper = open(L"helper.go", kHelper);
+    editor.cloneToOtherView(helper);  // both views show it: each reports every edit
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    editor.edit(kHelper.find("greet()"), 0, "check(); ");
+    editor.activateIn(helper, 1);
+    editor.edit(0, 0, "// two views\n");
+    editor.activateIn(helper, 0);
+    script(editsPath, {{"textDocument/formatting", json::array()}, {"textDocument/codeAction", json::array()}});
+    editor.runCommand(kFormatFile);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/formatting").size() == 1; }, kBound));
+    EXPECT_EQ(serverText(uriOf(L"helper.go"), "textDocument/formatting"), editor.document(helper).text);
+    EXPECT_EQ(editor.document(helper).text, "// two views\npackage main\n\nfunc use() { check(); greet() }\n\nfunc greet() {}\n");
+}
+
 TEST_F(EditorPathsTest, AClosingCloneLeavesTheDocumentOpenInGoplsAndFollowed) {
     startEditor();
     const int helper = open(L"helper.go", kHelper);

@@ -41,6 +41,7 @@ protected:
         env.set(L"KELTO_FAKE_DAP_LOG", logPath);
         env.unset(L"KELTO_FAKE_DAP_FAULT");
         env.unset(kAdapterStallVariable);
+        env.unset(L"KELTO_FAKE_DAP_LAUNCH_MS");
         client.onEvent = [this](const DapIncoming& event) { events.push_back(event); };
         client.onEnded = [this](const std::string& why) { ended = why; };
     }
@@ -153,6 +154,19 @@ TEST_F(DebugClientTest, ASessionFromLaunchToTheEnd) {
     EXPECT_TRUE(ended.empty()) << "a stop asked for is not reported as an end";
     EXPECT_NE(readFileBytes(logPath).find("\"command\":\"disconnect\""), std::string::npos);
     EXPECT_EQ(client.request("threads", nullptr), 0) << "nothing is sent after the session";
+}
+
+TEST_F(DebugClientTest, ALaunchThatBuildsLongerThanTheStallBoundIsWaitedFor) {
+    env.set(kAdapterStallVariable, L"500");
+    env.set(L"KELTO_FAKE_DAP_LAUNCH_MS", L"1500");
+    ASSERT_TRUE(client.start(launch()));
+    ask("initialize", initializeArguments());
+    bool launched = false;
+    client.request("launch", launchArguments(LaunchTarget{"C:\\shop", "", "", {}}), [&](const DapIncoming&) { launched = true; }, kLaunchStallMs);
+    ASSERT_TRUE(pumpUntil([&] { return launched || !ended.empty(); }, 10000));
+    EXPECT_TRUE(launched);
+    EXPECT_TRUE(ended.empty()) << ended;
+    client.stop();
 }
 
 TEST_F(DebugClientTest, AnAdapterThatFailsEndsTheSessionWithItsReason) {
