@@ -35,6 +35,7 @@ set(kelto_pure_sources
   src/completion/EngineChoice.cpp
   src/framing/Framing.cpp
   src/debug/DapMessages.cpp
+  src/debug/HoverExpression.cpp
   src/lsp/JsonRpc.cpp
   src/lsp/Positions.cpp
   src/lsp/Answers.cpp
@@ -89,6 +90,7 @@ kelto_native_test(native_settings tests/unit/plugin/SettingsTest.cpp)
 kelto_native_test(native_lsp
   tests/unit/framing/FramingTest.cpp
   tests/unit/debug/DapMessagesTest.cpp
+  tests/unit/debug/HoverExpressionTest.cpp
   tests/unit/lsp/PositionsTest.cpp
   tests/unit/lsp/AnswersTest.cpp
   tests/unit/lsp/LocationsTest.cpp

@@ -1,5 +1,6 @@
 #include "debug/DebugSession.h"
 
+#include "debug/HoverExpression.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kStackLevels = 50;
+// A value longer than this is cut in the tip.
+constexpr size_t kTipValueBytes = 500;
 
 bool isFile(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -210,9 +213,40 @@ void DebugSession::showFrame(const StackFrame& frame) {
     });
 }
 
+bool DebugSession::hoverAt(intptr_t position) {
+    if (state_ != State::kStopped) return false;
+    if (position < 0 || frames_.empty() || host_.mainViewBuffer() == 0 || !client_) return true;
+    const LRESULT line = host_.sendToMainView(SCI_LINEFROMPOSITION, static_cast<WPARAM>(position));
+    const LRESULT start = host_.sendToMainView(SCI_POSITIONFROMLINE, static_cast<WPARAM>(line));
+    const LRESULT length = host_.sendToMainView(SCI_GETLINE, static_cast<WPARAM>(line), 0);
+    if (start < 0 || length <= 0 || position < start || position - start >= length) return true;
+    std::string text(static_cast<size_t>(length), '\0');
+    host_.sendToMainView(SCI_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()));
+    const std::string expression = hoverExpression(text, static_cast<size_t>(position - start));
+    if (expression.empty()) return true;
+    hoverAsked_ = position;
+    client_->request("evaluate", {{"expression", expression}, {"frameId", frames_.front().id}, {"context", "hover"}},
+                     [this, position, expression](const DapIncoming& answer) {
+                         if (!answer.success || state_ != State::kStopped || hoverAsked_ != position) return;
+                         std::string value = answer.body.is_object() ? answer.body.value("result", std::string()) : std::string();
+                         if (value.size() > kTipValueBytes) value = value.substr(0, kTipValueBytes) + "...";
+                         const std::string tip = expression + " = " + value;
+                         host_.sendToMainView(SCI_CALLTIPSHOW, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(tip.c_str()));
+                         tipShown_ = true;
+                     });
+    return true;
+}
+
+void DebugSession::hoverEnded() {
+    hoverAsked_ = -1;
+    if (tipShown_) host_.sendToMainView(SCI_CALLTIPCANCEL);
+    tipShown_ = false;
+}
+
 void DebugSession::resume(const char* command) {
     if (state_ != State::kStopped || !client_) return;
     state_ = State::kRunning;
+    hoverEnded();
     breakpoints_.showStoppedAt(-1);
     frames_.clear();
     locals_.clear();

@@ -49,6 +49,11 @@ public:
 
     State state() const { return state_; }
     bool active() const { return state_ != State::kIdle; }
+    // The mouse rests on a byte of the main view (SCN_DWELLSTART): while stopped, the name there is
+    // evaluated and its value shown as a call tip; true when the session took the rest (stopped),
+    // false when documentation may answer it. hoverEnded: the mouse moved on.
+    bool hoverAt(intptr_t position);
+    void hoverEnded();
     // A file's breakpoints changed: sent again while a session runs.
     void breakpointsChanged(const std::wstring& path);
 
@@ -82,6 +87,8 @@ private:
     // run to cursor: the file and line (from 1) of the breakpoint sent for this run only.
     std::wstring temporaryPath_;
     int temporaryLine_ = 0;
+    intptr_t hoverAsked_ = -1;   // where the mouse rests, while its value is asked
+    bool tipShown_ = false;
     bool outputPieces_ = false;  // the program's output was shown: its last line is ended first
     bool saidNo64Bit_ = false;
     bool saidNotFound_ = false;

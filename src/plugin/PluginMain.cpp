@@ -268,6 +268,7 @@ std::string testAtCaretPattern() {
 }
 
 void makeDebugger() {
+    debugSession.reset();  // before the breakpoints it stands on (setInfo may come twice)
     breakpoints = std::make_unique<Breakpoints>(NppHost(hostData));
     DebugSetup setup;
     setup.locateAdapter = locateDlv;
@@ -392,7 +393,11 @@ void onNotification(SCNotification* notification) {
     const bool ownSave = notification->nmhdr.code == NPPN_FILEBEFORESAVE && pluginCallDepth > 0;
     const PluginCall call;
     if (codeEdits && !ownSave) codeEdits->onNotification(*notification);
-    if (languageFeatures) languageFeatures->onNotification(*notification);
+    // While a session is stopped the mouse resting on a name shows its value, not its documentation.
+    const bool valueShown = debugSession && notification->nmhdr.code == SCN_DWELLSTART &&
+                            notification->nmhdr.hwndFrom == hostData.mainView && debugSession->hoverAt(notification->position);
+    if (debugSession && notification->nmhdr.code == SCN_DWELLEND) debugSession->hoverEnded();
+    if (languageFeatures && !valueShown) languageFeatures->onNotification(*notification);
     if (completionEngine && completionEngine->handleNotification(*notification)) return;
     if (languageFeatures) languageFeatures->afterCompletion();
     switch (notification->nmhdr.code) {

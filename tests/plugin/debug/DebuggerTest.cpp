@@ -181,6 +181,16 @@ TEST_F(DebuggerTest, ASessionStopsAtTheBreakpointByItsCurrentLineAndEndsWithTheP
     EXPECT_EQ(editor.document(main).caret, static_cast<intptr_t>(editor.document(main).text.find("\t\tprintln")));
     EXPECT_EQ(editor.document(main).markerLines(17), (std::vector<int>{0})) << "the breakpoint dlv could not place";
 
+    // Stopped, the mouse resting on a name shows its value, and moving on closes it.
+    const size_t name = editor.document(main).text.find("println(i)") + 8;
+    editor.dwellStart(static_cast<intptr_t>(name));
+    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.messages(SCI_CALLTIPSHOW).empty(); }, kBound));
+    EXPECT_EQ(editor.messages(SCI_CALLTIPSHOW).back().bytes, "i = 42");
+    EXPECT_EQ(editor.messages(SCI_CALLTIPSHOW).back().wParam, name);
+    EXPECT_EQ(dapRequests("evaluate").at(0)["arguments"]["context"], "hover");
+    editor.dwellEnd();
+    EXPECT_GT(editor.lastIndex(SCI_CALLTIPCANCEL), editor.lastIndex(SCI_CALLTIPSHOW));
+
     // A step, then on to the end.
     editor.runCommand(kStepOver);
     ASSERT_TRUE(waitForStatus(L"Kelto: stopped after a step"));

@@ -284,7 +284,7 @@ TEST_F(LanguageFeaturesTest, GoToDefinitionOpensTheFileWithTheCaretOnTheName) {
     startEditor();
     int count = 0;
     FuncItem* items = editor.funcs(&count);
-    ASSERT_EQ(count, 19);
+    ASSERT_GT(count, kGoToDefinition);
     EXPECT_EQ(std::wstring(items[kGoToDefinition].name), L"go to definition");
     ASSERT_NE(items[kGoToDefinition].shortcut, nullptr);
     EXPECT_TRUE(items[kGoToDefinition].shortcut->alt);

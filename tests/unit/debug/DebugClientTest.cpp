@@ -128,7 +128,7 @@ TEST_F(DebugClientTest, ASessionFromLaunchToTheEnd) {
     const std::vector<Variable> fields = readVariables(ask("variables", {{"variablesReference", locals[1].variablesReference}}).body);
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[1].name, "Y");
-    EXPECT_EQ(ask("evaluate", {{"expression", "n"}, {"context", "hover"}, {"frameId", frames[0].id}}).body.value("result", ""), "n = 42");
+    EXPECT_EQ(ask("evaluate", {{"expression", "i"}, {"context", "hover"}, {"frameId", frames[0].id}}).body.value("result", ""), "42");
 
     ask("next", {{"threadId", thread}});
     ASSERT_TRUE(waitForEvent("stopped", 2));
