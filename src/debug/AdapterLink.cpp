@@ -18,6 +18,16 @@ constexpr DWORD kPollMs = 100;  // how often a wait looks at whether the link is
 SOCKET asSocket(std::uintptr_t value) { return static_cast<SOCKET>(value); }
 constexpr std::uintptr_t kNoSocket = ~std::uintptr_t{0};
 
+// The module the class is registered for: this one, so that the class goes when the last window
+// of it does and the library can be unloaded and loaded again.
+HINSTANCE thisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&thisModule), &module);
+    return module;
+}
+int liveWindows = 0;
+
 void closeSocket(std::uintptr_t& socket) {
     if (socket == kNoSocket) return;
     closesocket(asSocket(socket));  // the handle goes whatever it answers
@@ -60,17 +70,20 @@ namespace {
 AdapterLink::AdapterLink() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);  // counted by the system: each link has its own start and end
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = &AdapterLink::windowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kWindowClass;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)registered;
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window_ != nullptr) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const HINSTANCE module = thisModule();
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &AdapterLink::windowProc;
+    windowClass.hInstance = module;
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExW(&windowClass);  // fails harmlessly when the class is registered already
+    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    if (window_ == nullptr) {
+        if (liveWindows == 0) UnregisterClassW(kWindowClass, module);
+        return;
+    }
+    ++liveWindows;
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 AdapterLink::~AdapterLink() {
@@ -78,6 +91,7 @@ AdapterLink::~AdapterLink() {
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
+        if (--liveWindows == 0) UnregisterClassW(kWindowClass, thisModule());  // a failure leaves it registered
     }
     WSACleanup();
 }

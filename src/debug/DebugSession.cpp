@@ -193,7 +193,9 @@ void DebugSession::stopped(const Stop& stop) {
 }
 
 void DebugSession::showFrame(const StackFrame& frame) {
-    const std::wstring path = utf8ToWide(frame.path);
+    // dlv names files as Go's debug information does, with forward slashes.
+    std::wstring path = utf8ToWide(frame.path);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
     if (!path.empty() && frame.line > 0 && isFile(path)) {
         if (lstrcmpiW(host_.currentFilePath().c_str(), path.c_str()) != 0) {
             host_.sendToHost(NPPM_DOOPEN, 0, reinterpret_cast<LPARAM>(path.c_str()));

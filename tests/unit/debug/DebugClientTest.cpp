@@ -117,7 +117,7 @@ TEST_F(DebugClientTest, ASessionFromLaunchToTheEnd) {
     const int thread = threadToShow(stop, 0, threads);
     const std::vector<StackFrame> frames = readStackFrames(ask("stackTrace", {{"threadId", thread}}).body);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].path, "C:\\shop\\main.go");
+    EXPECT_EQ(frames[0].path, "C:/shop/main.go") << "as dlv names it";
     EXPECT_EQ(frames[0].line, 7);
     const std::vector<VariableScope> scopes = readScopes(ask("scopes", {{"frameId", frames[0].id}}).body);
     ASSERT_EQ(scopes.size(), 1u);
