@@ -82,6 +82,9 @@ void DebugSession::start() {
     const std::wstring path = host_.currentFilePath();
     const std::wstring folder = folderOf(path);
     if (folder.empty()) return;
+    // dlv builds the package from its files: they are written first, as before a go command, and
+    // the breakpoints' lines are then the files' lines.
+    host_.saveAllFiles();
     LaunchTarget target;
     target.folder = wideToUtf8(folder);
     if (setup_.testAtCaret) target.testPattern = setup_.testAtCaret();

@@ -290,6 +290,7 @@ void makeDebugger() {
 template <void (DebugSession::*command)()>
 void debugHandler() noexcept {
     if (goCommandRunning) return;
+    const PluginCall call;  // the saves before a session are the plugin's own: they format nothing
     try {
         if (debugSession) (debugSession.get()->*command)();
     } catch (...) {
