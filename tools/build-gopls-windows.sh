@@ -90,6 +90,14 @@ unpack_source() {
 unpack_source "$source_pkg" "$version"
 tree="$src_dir/$source_pkg"
 [ -f "$tree/gopls/go.mod" ] || { echo "build-gopls-windows: $source_pkg $version has no gopls module" >&2; exit 1; }
+# gopls stops at its start when staticcheck has an analyzer it has not decided on (the testing suite's
+# staticcheck can be newer than the one the gopls release was made with): such an analyzer is left
+# out, with a line on gopls's standard error, as gopls leaves out the ones it excludes.
+audit="$tree/gopls/internal/settings/staticcheck.go"
+if grep -q 'settings audit required' "$audit" 2>/dev/null; then
+  sed -i -E 's|^([[:space:]]*)panic\((fmt\.Sprintf\(".*settings audit required".*\))\)$|\1log.Print(\2); continue|' "$audit"
+  grep -q 'settings audit required.*; continue$' "$audit" || { echo "build-gopls-windows: the staticcheck audit did not change in $audit" >&2; exit 1; }
+fi
 
 # The libraries gopls builds on: the Go -dev packages of its Build-Depends and theirs (x/sys among
 # them), but x/tools (gopls's own source tree is that module).
