@@ -53,12 +53,12 @@ host_go() {
   for d in "$debs"/*.deb; do dpkg-deb -x "$d" "$host"; done
   rm -rf "$debs"
   [ -x "$host_root/bin/go" ] || { echo "build-go-windows: $host_root/bin/go missing after unpacking" >&2; exit 1; }
-  # Go 1.25 and later delete files with FileDispositionInformationEx and fall back to the older call
-  # where Windows lacks it; Wine 8 answers STATUS_NOT_IMPLEMENTED (0xC0000002), which Go does not
-  # take for that, so every go build and RemoveAll fails there. The tests' toolchains fall back on it
-  # too. Windows 10 has the call: nothing changes there.
+  # Go deletes files with FileDispositionInformationEx and falls back to the older call where
+  # Windows lacks it: Go 1.24 on any answer, Go 1.25 and later on three. Wine 8 answers
+  # STATUS_NOT_IMPLEMENTED (0xC0000002), not one of them, so every go build and RemoveAll fails
+  # there: the tests' toolchains fall back on it too. Windows 10 has the call: nothing changes there.
   local at="$host_root/src/internal/syscall/windows/at_windows.go"
-  if [ -f "$at" ] && grep -q 'FileDispositionInformationEx,' "$at"; then
+  if [ -f "$at" ] && grep -q '^[[:space:]]*STATUS_NOT_SUPPORTED: ' "$at"; then
     sed -i 's|^\(\t*\)STATUS_NOT_SUPPORTED:\(.*\)|\1STATUS_NOT_SUPPORTED,\2\n\1NTStatus(0xC0000002): // STATUS_NOT_IMPLEMENTED: Wine 8|' "$at"
     grep -q 'NTStatus(0xC0000002)' "$at" || { echo "build-go-windows: the Wine fallback did not apply to $at" >&2; exit 1; }
     version="$version+wine-fallback"
