@@ -24,11 +24,13 @@ build: configure
 prefix: setup
 	@bash tools/wine-prefix.sh $(BUILD)
 
-# Go 1.24's go.exe, gofmt.exe and compiler tools for windows/386 (goroot) and windows/amd64
-# (goroot-amd64), and gopls.exe for both, built once from the next Debian release's packages.
+# The Go line of the 32-bit suite and the demo, the newest: Go 1.27's go.exe, gofmt.exe and
+# compiler tools and gopls 0.22's gopls.exe for windows/386, built once from Debian's testing
+# suite into build/go/1.27. The 64-bit suite's line (Go 1.24, gopls 0.16) is tools/x64.sh's.
+GO_LINE ?= 1.27
 go: setup
-	@bash tools/build-go-windows.sh $(BUILD)/go 386 amd64
-	@bash tools/build-gopls-windows.sh $(BUILD)/go
+	@bash tools/build-go-windows.sh $(BUILD)/go $(GO_LINE) 386
+	@bash tools/build-gopls-windows.sh $(BUILD)/go $(GO_LINE) 386
 
 demo: build prefix go
 	@bash tools/wine-run.sh $(BUILD) $(BUILD)/KeltoDemo.exe

@@ -1,5 +1,6 @@
 #include "BuiltDelve.h"
 
+#include "BuiltGoToolchain.h"
 #include "TestFiles.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@ bool delveBuildsForThisWidth() { return sizeof(void*) == 8; }
 
 std::wstring builtDelvePath() {
     if (!delveBuildsForThisWidth()) return std::wstring();
-    const std::wstring dlv = programDirectory() + L"\\go\\dlv\\amd64\\dlv.exe";
+    // Beside the 64-bit build's Go line, built with its host Go.
+    const std::wstring dlv = programDirectory() + L"\\go\\" + builtGoLine() + L"\\dlv\\amd64\\dlv.exe";
     return PathFileExistsW(dlv.c_str()) ? dlv : std::wstring();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // dlv.exe, the Go debugger, built for windows/amd64 from the next Debian release's delve source
-// into build/go/dlv (tools/build-dlv-windows.sh, linked into build-x64/go by tools/x64.sh), for the
+// into build/go/1.24/dlv beside the 64-bit suite's Go line (tools/build-dlv-windows.sh, reached through
+// build-x64/go/1.24, which tools/x64.sh links), for the
 // tests that debug with the real toolchain. delve has no windows/386: only the 64-bit build has one.
 
 #include <string>

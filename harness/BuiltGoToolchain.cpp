@@ -5,8 +5,19 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+namespace {
+
+const wchar_t* architecture() { return sizeof(void*) == 8 ? L"amd64" : L"386"; }
+std::wstring lineDirectory() { return programDirectory() + L"\\go\\" + builtGoLine(); }
+
+}  // namespace
+
+std::wstring builtGoLine() { return sizeof(void*) == 8 ? L"1.24" : L"1.27"; }
+
+std::wstring builtGoRoot() { return lineDirectory() + L"\\goroot-" + architecture(); }
+
 std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cacheName) {
-    const std::wstring goRoot = programDirectory() + L"\\go\\goroot";
+    const std::wstring goRoot = builtGoRoot();
     if (!PathFileExistsW((goRoot + L"\\bin\\go.exe").c_str())) return std::wstring();
     // Wine hands the Linux environment on: nothing of a host Go setup may reach go.exe.
     for (const wchar_t* name : {L"GOBIN", L"GOPATH", L"GOFLAGS", L"GOOS", L"GOARCH", L"GOWORK", L"GOEXPERIMENT",
@@ -24,7 +35,7 @@ std::wstring useBuiltGoToolchain(EnvironmentGuard& env, const std::wstring& cach
 }
 
 std::wstring builtGoplsDirectory() {
-    const std::wstring folder = programDirectory() + L"\\go\\gopls\\" + (sizeof(void*) == 8 ? L"amd64" : L"386");
+    const std::wstring folder = lineDirectory() + L"\\gopls\\" + architecture();
     return PathFileExistsW((folder + L"\\gopls.exe").c_str()) ? folder : std::wstring();
 }
 

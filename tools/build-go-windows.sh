@@ -1,35 +1,37 @@
 #!/usr/bin/env bash
-# Cross-builds Windows Go toolchains for the end-to-end tests under Wine from the Go of the next
-# Debian release (golang-1.24): complete GOROOT trees (bin/go.exe, bin/gofmt.exe,
+# Cross-builds Windows Go toolchains for the end-to-end tests under Wine, one Go line at a time
+# (tools/next-release-apt.sh names the lines and the Debian suite each comes from: Go 1.24 from the
+# next release, Go 1.27 from the testing suite): complete GOROOT trees (bin/go.exe, bin/gofmt.exe,
 # pkg/tool/windows_ARCH/*.exe, src/, pkg/include, VERSION):
-#   OUTDIR/goroot         windows/386    (the 32-bit suite)
-#   OUTDIR/goroot-amd64   windows/amd64  (the 64-bit suite)
-# The host Go that builds them comes from that release's golang-1.24-go and golang-1.24-src
+#   OUTDIR/LINE/goroot-386     windows/386
+#   OUTDIR/LINE/goroot-amd64   windows/amd64
+# The host Go that builds them comes from that suite's golang-LINE-go and golang-LINE-src
 # packages, fetched with `apt-get download` through a private apt (tools/next-release-apt.sh) and
-# unpacked with dpkg-deb -x into OUTDIR/host-go: never installed, the machine's own Go is not used.
-# The results are cached: a second run with the same package version does nothing.
+# unpacked with dpkg-deb -x into OUTDIR/LINE/host-go: never installed, the machine's own Go is not
+# used. The results are cached: a second run with the same package version does nothing.
 #
-# Usage: tools/build-go-windows.sh OUTDIR [386|amd64]...   (default: 386)
+# Usage: tools/build-go-windows.sh OUTDIR LINE [386|amd64]...   (default: 386)
 set -euo pipefail
 
-out_arg=${1:?usage: build-go-windows.sh OUTDIR [386|amd64]...}
-shift
+out_arg=${1:?usage: build-go-windows.sh OUTDIR LINE [386|amd64]...}
+go_minor=${2:?usage: build-go-windows.sh OUTDIR LINE [386|amd64]...}
+shift 2
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=(386)
-mkdir -p "$out_arg"
-out=$(cd "$out_arg" && pwd)
-go_minor=1.24
 source "$(dirname "$0")/next-release-apt.sh"
+suite=$(kelto_go_line_suite "$go_minor")
+mkdir -p "$out_arg/$go_minor"
+out=$(cd "$out_arg/$go_minor" && pwd)
 
 # The host toolchain must describe itself, not whatever the caller's environment asks for.
 unset GOOS GOARCH GOROOT GOPATH GOFLAGS GOBIN GOEXPERIMENT GO386 GOAMD64 GOTOOLCHAIN GOWORK CC CXX
 
 # One builder at a time per OUTDIR (the two suites may ask for their toolchains together).
 if [ -z "${KELTO_GO_LOCKED:-}" ]; then
-  KELTO_GO_LOCKED=1 exec flock "$out/.kelto-go-lock" bash "$0" "$out" "${arches[@]}"
+  KELTO_GO_LOCKED=1 exec flock "$out/.kelto-go-lock" bash "$0" "$out_arg" "$go_minor" "${arches[@]}"
 fi
 
-# The host Go: the release's packages, unpacked. Its stamp is the package version.
+# The host Go: the suite's packages, unpacked. Its stamp is the package version.
 host="$out/host-go"
 host_root="$host/usr/lib/go-$go_minor"
 work="$out/go-work"
@@ -40,7 +42,7 @@ host_go() {
   fi
   local start version debs
   start=$(date +%s)
-  kelto_next_release_apt "$out/next-release-apt"
+  kelto_suite_apt "$out/suite-apt" "$suite"
   version=$(kelto_next_version "golang-$go_minor-go")
   [ -n "$version" ] || { echo "build-go-windows: no golang-$go_minor-go in $next_suite" >&2; exit 1; }
   debs="$work/debs"
@@ -51,6 +53,16 @@ host_go() {
   for d in "$debs"/*.deb; do dpkg-deb -x "$d" "$host"; done
   rm -rf "$debs"
   [ -x "$host_root/bin/go" ] || { echo "build-go-windows: $host_root/bin/go missing after unpacking" >&2; exit 1; }
+  # Go deletes files with FileDispositionInformationEx and falls back to the older call where
+  # Windows lacks it: Go 1.24 on any answer, Go 1.25 and later on three. Wine 8 answers
+  # STATUS_NOT_IMPLEMENTED (0xC0000002), not one of them, so every go build and RemoveAll fails
+  # there: the tests' toolchains fall back on it too. Windows 10 has the call: nothing changes there.
+  local at="$host_root/src/internal/syscall/windows/at_windows.go"
+  if [ -f "$at" ] && grep -q '^[[:space:]]*STATUS_NOT_SUPPORTED: ' "$at"; then
+    sed -i 's|^\(\t*\)STATUS_NOT_SUPPORTED:\(.*\)|\1STATUS_NOT_SUPPORTED,\2\n\1NTStatus(0xC0000002): // STATUS_NOT_IMPLEMENTED: Wine 8|' "$at"
+    grep -q 'NTStatus(0xC0000002)' "$at" || { echo "build-go-windows: the Wine fallback did not apply to $at" >&2; exit 1; }
+    version="$version+wine-fallback"
+  fi
   printf '%s\n' "$version" >"$host/.kelto-built"
   echo "build-go-windows: unpacked the host Go $version from $next_suite in $host ($(($(date +%s) - start)) s)" >&2
   cat "$host/.kelto-built"
@@ -62,8 +74,7 @@ version="$(head -n 1 "$src_root/VERSION") ($host_version)"
 
 for arch in "${arches[@]}"; do
   case $arch in
-    386) dest="$out/goroot" ;;
-    amd64) dest="$out/goroot-amd64" ;;
+    386|amd64) dest="$out/goroot-$arch" ;;
     *) echo "build-go-windows: unknown architecture $arch (386 or amd64)" >&2; exit 2 ;;
   esac
   stamp="$dest/.kelto-built"
@@ -77,7 +88,11 @@ for arch in "${arches[@]}"; do
   rm -rf "$stage"
   tool_dir="$stage/pkg/tool/windows_$arch"
   mkdir -p "$stage/bin" "$tool_dir" "$stage/pkg/include"
-  tools=(compile link asm vet buildid cgo pack cover test2json doc)
+  # The tools go.exe runs; doc is a tool of its own up to Go 1.24 (later go.exe holds it).
+  tools=()
+  for t in compile link asm vet buildid cgo pack cover test2json doc; do
+    [ -d "$src_root/src/cmd/$t" ] && tools+=("$t")
+  done
   (
     export GOOS=windows GOARCH=$arch CGO_ENABLED=0
     export GOCACHE="$out/gocache-host"

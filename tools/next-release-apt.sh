@@ -1,12 +1,15 @@
-# Sourced by the toolchain builders: a private apt for the next Debian release's suite, made from
-# this machine's own apt sources, for `apt-get source` and `apt-get download` only.
-#   kelto_next_release_apt DIR   fills DIR with a sources list, lists, cache and an empty dpkg
+# Sourced by the toolchain builders: a private apt for another Debian suite, made from this
+# machine's own apt sources, for `apt-get source` and `apt-get download` only.
+#   kelto_suite_apt DIR SUITE    fills DIR with a sources list, lists, cache and an empty dpkg
 #                                status of its own, sets the array next_apt_opts and next_suite,
 #                                and reads the suite's indexes once (again when they are older
 #                                than a day)
-# The suite is the release after the machine's own (KELTO_NEXT_SUITE overrides it). Every source
-# entry of the machine whose suite is its own release is copied with that suite changed, as deb and
-# deb-src; the machine's apt lists, its state and dpkg are never touched.
+#   kelto_next_release_apt DIR   the same for the next release
+# The suites the end-to-end toolchains come from: `next`, the release after the machine's own
+# (KELTO_NEXT_SUITE overrides it), and `testing`, Debian's testing suite (KELTO_TESTING_SUITE
+# overrides forky). Every source entry of the machine whose suite is its own release is copied
+# with that suite changed, as deb and deb-src; the machine's apt lists, its state and dpkg are
+# never touched.
 
 kelto_next_suite() {
   if [ -n "${KELTO_NEXT_SUITE:-}" ]; then echo "$KELTO_NEXT_SUITE"; return; fi
@@ -20,10 +23,28 @@ kelto_next_suite() {
   esac
 }
 
-kelto_next_release_apt() {
+# The Go lines of the end-to-end tests, by Go minor version: the suite each comes from.
+kelto_go_line_suite() {
+  case $1 in
+    1.24) echo next ;;
+    1.27) echo testing ;;
+    *) echo "next-release-apt: no Go line $1 (1.24 or 1.27)" >&2; return 1 ;;
+  esac
+}
+
+# The suite a line names: next, testing, or a suite's own name.
+kelto_suite() {
+  case $1 in
+    next) kelto_next_suite ;;
+    testing) echo "${KELTO_TESTING_SUITE:-forky}" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+kelto_suite_apt() {
   local dir=$1 own f
   own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  next_suite=$(kelto_next_suite) || return 1
+  next_suite=$(kelto_suite "$2") || return 1
   mkdir -p "$dir/sources.list.d" "$dir/preferences.d" "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/state"
   : >"$dir/state/status"
   rm -f "$dir/sources.list.d/"*
@@ -72,6 +93,8 @@ kelto_next_release_apt() {
       { cat "$dir/update.log" >&2; return 1; }
   fi
 }
+
+kelto_next_release_apt() { kelto_suite_apt "$1" next; }
 
 # The candidate version of a binary package, or of a source package with "source".
 kelto_next_version() {

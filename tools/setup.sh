@@ -17,8 +17,9 @@ have make || need+=(make)
 pkg_installed wine32:i386 || need+=(wine32:i386 wine)
 pkg_installed wine64 || need+=(wine64)
 # The Go toolchains and gopls of the end-to-end tests (tools/build-go-windows.sh,
-# tools/build-gopls-windows.sh) come from the next Debian release's packages, unpacked into the
-# build tree, never installed: only dpkg-source (for the source packages) is needed here.
+# tools/build-gopls-windows.sh) come from Debian's packages (the next release's and the testing
+# suite's), unpacked into the build tree, never installed: only dpkg-source (for the source
+# packages) is needed here.
 have dpkg-source || need+=(dpkg-dev)
 have zip || need+=(zip)
 have unzip || need+=(unzip)

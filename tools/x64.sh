@@ -4,15 +4,16 @@
 #   x64.sh test    build, make the win64 prefix once, run the whole ctest suite
 #   x64.sh bench   build and run the gopls benchmark, against the windows/amd64 gopls.exe (the
 #                  one the README tells users to install, also for the 32-bit editor)
-# The e2e tests run the windows/amd64 go.exe that tools/build-go-windows.sh makes in
-# build/go/goroot-amd64 (KELTO_GO_DIR) and the windows/amd64 gopls.exe of
-# tools/build-gopls-windows.sh in the same folder, and the windows/amd64 dlv.exe of
-# tools/build-dlv-windows.sh.
+# The e2e tests run the 64-bit suite's Go line, the next Debian release's Go 1.24 and gopls 0.16:
+# the windows/amd64 go.exe and gopls.exe that tools/build-go-windows.sh and
+# tools/build-gopls-windows.sh make in build/go/1.24 (KELTO_GO_DIR for build/go), and the
+# windows/amd64 dlv.exe that tools/build-dlv-windows.sh builds beside them with that line's host Go.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build-x64
 go_dir=${KELTO_GO_DIR:-build/go}
+go_line=1.24
 jobs=${JOBS:-$(nproc)}
 ctest_jobs=${CTEST_JOBS:-$(n=$(nproc); [ "$n" -gt 8 ] && n=8; echo "$n")}
 
@@ -23,32 +24,19 @@ build_x64() {
   cmake --build "$build" -j"$jobs"
 }
 
-# The toolchain tree is shared read-only; the build caches go.exe writes stay per build tree, so
-# the two suites may run at the same time under their own wineservers.
+# The line's tree is shared read-only; the build caches go.exe writes stay per build tree, so the
+# two suites may run at the same time under their own wineservers.
 link_go() {
-  bash tools/build-go-windows.sh "$go_dir" amd64
-  local goroot
+  bash tools/build-go-windows.sh "$go_dir" "$go_line" amd64
+  bash tools/build-gopls-windows.sh "$go_dir" "$go_line" amd64
+  # dlv.exe, the debugger's (windows/amd64 only: delve has no windows/386), in the line's folder.
+  bash tools/build-dlv-windows.sh "$go_dir/$go_line"
+  local line
   mkdir -p "$build/go"
-  goroot=$(realpath --relative-to="$build/go" "$go_dir/goroot-amd64")
-  if [ "$(readlink "$build/go/goroot" 2>/dev/null)" != "$goroot" ]; then
-    rm -f "$build/go/goroot"
-    ln -s "$goroot" "$build/go/goroot"
-  fi
-  # gopls.exe for windows/amd64 (the 64-bit suite's language server) sits beside it, and dlv.exe
-  # (the debugger, windows/amd64 only: delve has no windows/386).
-  bash tools/build-gopls-windows.sh "$go_dir"
-  link_shared gopls
-  bash tools/build-dlv-windows.sh "$go_dir"
-  link_shared dlv
-}
-
-# build-x64/go/NAME, a link to the folder NAME of the shared tree.
-link_shared() {
-  local target
-  target=$(realpath --relative-to="$build/go" "$go_dir/$1")
-  if [ "$(readlink "$build/go/$1" 2>/dev/null)" != "$target" ]; then
-    rm -rf "${build:?}/go/$1"
-    ln -s "$target" "$build/go/$1"
+  line=$(realpath --relative-to="$build/go" "$go_dir/$go_line")
+  if [ "$(readlink "$build/go/$go_line" 2>/dev/null)" != "$line" ]; then
+    rm -f "$build/go/$go_line"
+    ln -s "$line" "$build/go/$go_line"
   fi
 }
 

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
                 median(fakeGopls.editorThread) * 1e3, gocodeThread * 1e3, ratioA, kEditorThreadTarget);
     if (realGopls.empty() ||
         !measure(realGopls, L"main.go", rounds, realServer)) {
-        std::printf("(b) skipped: no real gopls.exe in build/go/gopls (tools/build-gopls-windows.sh)\n");
+        std::printf("(b) skipped: no real gopls.exe in build/go/1.24/gopls (tools/x64.sh)\n");
         return ratioA < kEditorThreadTarget ? 0 : 1;
     }
     const double ratioB = median(realServer.listShown) / median(gocode.listShown);

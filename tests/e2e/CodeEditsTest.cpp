@@ -114,6 +114,15 @@ TEST_F(CodeEditsE2eTest, FormatReferencesRenameAndAddImportInAModule) {
         EXPECT_TRUE(offered);
     }
     EXPECT_NE(editor.document(main).text.find("\"strings\""), std::string::npos) << editor.document(main).text;
+    // A new import makes gopls load the package again (a go list: seconds under Wine) before it
+    // answers about the text; gopls 0.22 does that at the next question, so the save waits for
+    // the mark under ToUpper to go, gopls's sign that it has.
+    ASSERT_TRUE(wait([&] {
+        const size_t at = editor.document(main).text.find("strings.ToUpper");
+        for (const IndicatorRun& run : editor.indicatorRuns(main, kErrorIndicator))
+            if (run.start <= at && at < run.end) return false;
+        return true;
+    }));
 
     // A save formats first, within its bound once gopls is warm.
     editor.edit(editor.document(main).text.size(), 0, "\nfunc  spaced( )   {}\n");

@@ -1,4 +1,4 @@
-// The DLL with a real go.exe, cross-built for windows/386 from the distribution's Go sources
+// The DLL with a real go.exe, cross-built for this build's architecture from the distribution's Go sources
 // (tools/build-go-windows.sh), on a copy of the sample GOPATH tree in tests/fixtures/gopath.
 #include "BuiltGoToolchain.h"
 #include "EnvironmentGuard.h"
@@ -21,7 +21,7 @@ class GoToolchainTest : public ::testing::TestWithParam<const wchar_t*> {
 protected:
     void SetUp() override {
         ASSERT_FALSE(useBuiltGoToolchain(env, L"e2e-cache").empty())
-            << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go builds it";
+            << "the Windows Go toolchain is missing: `make go` (32-bit) or tools/x64.sh builds it";
         const std::wstring mode = GetParam();
         if (mode == L"gopath") env.set(L"GO111MODULE", L"off");
 
@@ -69,7 +69,7 @@ TEST_P(GoToolchainTest, TestPrintsTheCommandLineAndAnOkLine) {
     open(example + L"\\hello\\hello_test.go");
     editor.runCommand(kTest);
     const std::wstring text = editor.outputText();
-    const std::wstring goExe = programDirectory() + L"\\go\\goroot\\bin\\go.exe";
+    const std::wstring goExe = builtGoRoot() + L"\\bin\\go.exe";
     // Each package has its go.mod: in module mode the command acts on the folder's package.
     const std::wstring target = std::wstring(GetParam()) == L"modules" ? L"." : L"example\\hello";
     EXPECT_EQ(text.find(goExe + L" test " + target + L"\r\n"), 0u) << narrow(text);

@@ -30,7 +30,7 @@ class LiveGoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(useBuiltGoToolchain(env, L"e2e-cache").empty())
-            << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go builds it";
+            << "the Windows Go toolchain is missing: `make go` (32-bit) or tools/x64.sh builds it";
         root = editor.makeTempDirectory(L"e2e-live");
         ASSERT_TRUE(editor.load());
         editor.setInfo();
@@ -76,7 +76,7 @@ TEST_F(LiveGoTest, GoRunOfAServerIsStoppedFromTheWindow) {
     ASSERT_NE(stopAt.load(), 0u) << narrow(editor.outputText());
     EXPECT_LT(returnedAt - stopAt.load(), 1500u);
     const std::wstring text = editor.outputText();
-    EXPECT_EQ(text.find(programDirectory() + L"\\go\\goroot\\bin\\go.exe run .\r\n"), 0u) << narrow(text);
+    EXPECT_EQ(text.find(builtGoRoot() + L"\\bin\\go.exe run .\r\n"), 0u) << narrow(text);
     EXPECT_NE(text.find(L"\r\nstopped by the user\r\n"), std::wstring::npos) << narrow(text);
     ASSERT_NE(serverPid, 0u);
     HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, serverPid);
@@ -142,7 +142,7 @@ TEST_F(LiveGoTest, AGoModAskingForANewerGoEndsWithGosOwnMessage) {
     ASSERT_TRUE(writeFileBytes(root + L"\\newer\\go.mod", kNewerGoMod));
     editor.runCommand(kRun);
     const std::wstring text = editor.outputText();
-    EXPECT_NE(text.find(L"\r\ngo: go.mod requires go >= 1.99 (running go 1.24"), std::wstring::npos) << narrow(text);
+    EXPECT_NE(text.find(L"\r\ngo: go.mod requires go >= 1.99 (running go " + builtGoLine() + L"."), std::wstring::npos) << narrow(text);
     EXPECT_NE(text.find(L"GOTOOLCHAIN=local)"), std::wstring::npos) << narrow(text);
     EXPECT_EQ(text.find(L"hello"), std::wstring::npos) << narrow(text);
     EXPECT_TRUE(editor.outputShown());
@@ -196,14 +196,14 @@ TEST(LiveGoStartUpTest, StartUpInAFolderWhoseGoModAsksForANewerGoDoesNotWait) {
     EnvironmentGuard env;
     StandInEditor editor;  // loaded only once the scene is set: discovery runs once per load
     ASSERT_FALSE(useBuiltGoToolchain(env, L"e2e-cache").empty())
-        << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go builds it";
+        << "the Windows Go toolchain is missing: `make go` (32-bit) or tools/x64.sh builds it";
     const std::wstring folder = editor.makeTempDirectory(L"e2e-startup") + L"\\newer";
     ASSERT_TRUE(makeDirectories(folder));
     ASSERT_TRUE(writeFileBytes(folder + L"\\go.mod", kNewerGoMod));
     ASSERT_TRUE(writeFileBytes(folder + L"\\main.go", kHello));
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
-    env.set(L"PATH", programDirectory() + L"\\go\\goroot\\bin;" + system);
+    env.set(L"PATH", builtGoRoot() + L"\\bin;" + system);
     for (const wchar_t* name : {L"GOTOOLCHAIN", L"GOROOT", L"GOBIN"}) env.unset(name);
     SilentProxy proxy;
     ASSERT_NE(proxy.port(), 0);

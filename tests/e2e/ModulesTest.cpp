@@ -29,7 +29,7 @@ class RealGoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         goRoot = useBuiltGoToolchain(env, L"e2e-cache");
-        ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go builds it";
+        ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: `make go` (32-bit) or tools/x64.sh builds it";
         goExe = goRoot + L"\\bin\\go.exe";
         temp = editor.makeTempDirectory(L"e2e-modules");
         ASSERT_TRUE(editor.load());

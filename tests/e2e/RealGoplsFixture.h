@@ -19,9 +19,9 @@ protected:
 
     void SetUp() override {
         goRoot = useBuiltGoToolchain(env, L"gopls-cache");
-        ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: tools/build-go-windows.sh build/go";
+        ASSERT_FALSE(goRoot.empty()) << "the Windows Go toolchain is missing: `make go` (32-bit) or tools/x64.sh builds it";
         ASSERT_FALSE(useBuiltGopls(env, goRoot).empty())
-            << "gopls.exe is missing: tools/build-gopls-windows.sh build/go builds it";
+            << "gopls.exe is missing: `make go` (32-bit) or tools/x64.sh builds it";
         work = editor.makeTempDirectory(workName_);
         editor.configDirectory = work;
     }
