@@ -14,6 +14,7 @@ namespace {
 constexpr UINT_PTR kFramesSubclassId = 1;
 constexpr int kDropDownRows = 12;     // goroutines the opened drop-down shows at once
 constexpr int kDetailDialogUnits = 28;  // the box under the tree: about three lines
+constexpr LONG kRowMargin = 6;          // pixels beyond a row's text, where the list's border is
 
 // The window's template, built in memory so that it needs no resource number: a caption the
 // docking manager takes as the panel's name, and the four controls, which layout() places.
@@ -33,7 +34,7 @@ public:
         word(8);
         text(L"MS Shell Dlg");
         control(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, DebugWindow::kThreadsControl);
-        control(L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+        control(L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP,
                 DebugWindow::kFramesControl);
         control(WC_TREEVIEWW,
                 TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP |
@@ -129,12 +130,15 @@ void DebugWindow::setThreads(const std::vector<std::pair<int, std::string>>& thr
     if (!isCreated()) return;
     const HWND box = GetDlgItem(self_, kThreadsControl);
     SendMessageW(box, CB_RESETCONTENT, 0, 0);
+    shownThread_ = 0;
     for (const auto& [id, name] : threads) {
         const std::wstring line = utf8ToWide(threadLine(id, name));
         const LRESULT row = SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
         if (row < 0) continue;  // out of memory: that goroutine is not listed
         SendMessageW(box, CB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(id));
-        if (id == selectedId) SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        if (id != selectedId) continue;
+        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        shownThread_ = id;
     }
 }
 
@@ -144,18 +148,32 @@ void DebugWindow::setFrames(const std::vector<StackFrame>& frames, int selectedI
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     frameDetails_.clear();
     if (detailOf_ == DetailOf::kFrame) showDetail(L"", DetailOf::kNothing);
+    // The widest row sets how far the list scrolls sideways: a narrow panel still reaches a row's end.
+    const HDC dc = GetDC(list);
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = dc != nullptr ? SelectObject(dc, font) : nullptr;
+    LONG widest = 0;
     for (const StackFrame& frame : frames) {
         const std::wstring line = utf8ToWide(frameLine(frame));
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
         frameDetails_.push_back(forEditControl(frameDetail(frame)));
+        SIZE extent = {};
+        if (dc != nullptr && GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
+            widest = std::max(widest, extent.cx);
+        }
     }
+    if (dc != nullptr) {
+        SelectObject(dc, oldFont);
+        ReleaseDC(list, dc);
+    }
+    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + kRowMargin), 0);
     // LB_SETCURSEL with -1 (an index out of range) selects no row.
     const bool inRange = selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < frames.size();
     SendMessageW(list, LB_SETCURSEL, inRange ? static_cast<WPARAM>(selectedIndex) : static_cast<WPARAM>(-1), 0);
 }
 
 void DebugWindow::forgetNodes() {
-    // Deleting the items selects none first; that selection must find no node.
+    // The items are gone with their indexes into the table.
     expanding_ = nullptr;
     nodes_.clear();
     if (detailOf_ == DetailOf::kVariable) showDetail(L"", DetailOf::kNothing);
@@ -218,7 +236,7 @@ void DebugWindow::setChildren(int variablesReference, const std::vector<Variable
 
 void DebugWindow::clear() {
     if (!isCreated()) return;
-    SendMessageW(GetDlgItem(self_, kThreadsControl), CB_RESETCONTENT, 0, 0);
+    setThreads({}, 0);
     setFrames({}, -1);
     setScopes({});
     showDetail(L"", DetailOf::kNothing);
@@ -227,6 +245,16 @@ void DebugWindow::clear() {
 void DebugWindow::showDetail(const std::wstring& text, DetailOf source) {
     detailOf_ = source;
     SetDlgItemTextW(self_, kDetailControl, text.c_str());
+}
+
+void DebugWindow::chooseThread() {
+    const HWND box = GetDlgItem(self_, kThreadsControl);
+    const LRESULT row = SendMessageW(box, CB_GETCURSEL, 0, 0);
+    if (row < 0) return;
+    const auto id = static_cast<int>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+    if (id == shownThread_) return;  // the one shown already, or told twice of one choice
+    shownThread_ = id;
+    if (callbacks_.onThreadChosen) callbacks_.onThreadChosen(id);
 }
 
 void DebugWindow::chooseFrame() {
@@ -251,7 +279,11 @@ void DebugWindow::layout() {
 }
 
 INT_PTR DebugWindow::notified(const NMHDR& header) {
-    if (header.idFrom != static_cast<UINT_PTR>(kVariablesControl)) return FALSE;
+    // Only these two carry a whole NMTREEVIEWW; the tree's other notifications are shorter.
+    if (header.idFrom != static_cast<UINT_PTR>(kVariablesControl) ||
+        (header.code != TVN_SELCHANGEDW && header.code != TVN_ITEMEXPANDINGW)) {
+        return FALSE;
+    }
     const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
     const auto index = static_cast<std::size_t>(change.itemNew.lParam);
     if (header.code == TVN_SELCHANGEDW) {
@@ -262,7 +294,7 @@ INT_PTR DebugWindow::notified(const NMHDR& header) {
         }
         return FALSE;
     }
-    if (header.code == TVN_ITEMEXPANDINGW && (change.action & TVE_EXPAND) != 0 && index < nodes_.size()) {
+    if ((change.action & TVE_EXPAND) != 0 && index < nodes_.size()) {
         Node& node = nodes_[index];
         if (node.reference <= 0 || node.asked) return FALSE;
         node.asked = true;
@@ -327,10 +359,10 @@ INT_PTR DebugWindow::dialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
         const HWND from = reinterpret_cast<HWND>(lParam);
         if (LOWORD(wParam) == kThreadsControl && HIWORD(wParam) == CBN_SELCHANGE) {
-            const LRESULT row = SendMessageW(from, CB_GETCURSEL, 0, 0);
-            if (row >= 0 && callbacks_.onThreadChosen) {
-                callbacks_.onThreadChosen(static_cast<int>(SendMessageW(from, CB_GETITEMDATA, static_cast<WPARAM>(row), 0)));
-            }
+            // While the list is open the arrows only browse it; its closing on a row chooses.
+            if (SendMessageW(from, CB_GETDROPPEDSTATE, 0, 0) == FALSE) chooseThread();
+        } else if (LOWORD(wParam) == kThreadsControl && HIWORD(wParam) == CBN_SELENDOK) {
+            chooseThread();
         } else if (LOWORD(wParam) == kFramesControl && HIWORD(wParam) == LBN_DBLCLK) {
             chooseFrame();
         } else if (LOWORD(wParam) == kFramesControl && HIWORD(wParam) == LBN_SELCHANGE) {

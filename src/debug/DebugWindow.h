@@ -73,6 +73,7 @@ private:
     static LRESULT CALLBACK framesProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                        DWORD_PTR self);
     void layout();
+    void chooseThread();
     void chooseFrame();
     void showDetail(const std::wstring& text, DetailOf source);
     void forgetNodes();
@@ -83,6 +84,7 @@ private:
     std::vector<Node> nodes_;                 // a tree item's lParam is its index here
     std::vector<std::wstring> frameDetails_;  // by row of the call stack
     DetailOf detailOf_ = DetailOf::kNothing;
+    int shownThread_ = 0;                     // the goroutine selected by the session or chosen last
     HTREEITEM expanding_ = nullptr;           // the item whose opening is being announced
     int threadsHeight_ = 0;                   // the drop-down's closed height
     int detailHeight_ = 0;

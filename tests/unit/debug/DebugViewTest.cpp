@@ -39,7 +39,8 @@ TEST(DebugView, FramesShowTheFunctionFirstAndTheFileByName) {
         std::string detail;
     };
     const std::vector<Case> cases = {
-        {{1, "main.run", "C:\\src\\shop\\main.go", 12, 3}, "main.run  main.go:12", "main.run\nC:\\src\\shop\\main.go:12"},
+        {{1, "main.run", "C:\\src\\shop\\main.go", 12, 3}, "main.run  main.go:12",
+         "main.run\nC:\\src\\shop\\main.go:12"},
         {{2, "shop.(*Cart).Add", "C:/src/shop/cart.go", 7, 1}, "shop.(*Cart).Add  cart.go:7",
          "shop.(*Cart).Add\nC:/src/shop/cart.go:7"},
         {{3, "main.main", "main.go", 3, 0}, "main.main  main.go:3", "main.main\nmain.go:3"},
@@ -96,14 +97,16 @@ TEST(DebugView, LayoutStacksThePartsInsideTheHeight) {
         {0, 21, 45, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
         {-5, 21, 45, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
     };
-    auto same = [](PartPlace a, PartPlace b) { return a.top == b.top && a.height == b.height; };
+    auto expectPlace = [](const char* part, int height, PartPlace got, PartPlace expected) {
+        EXPECT_EQ(got.top, expected.top) << part << " in " << height;
+        EXPECT_EQ(got.height, expected.height) << part << " in " << height;
+    };
     for (const Case& c : cases) {
         const DebugLayout got = layoutDebugWindow(c.height, c.threads, c.detail);
-        EXPECT_TRUE(same(got.threads, c.expected.threads)) << c.height;
-        EXPECT_TRUE(same(got.frames, c.expected.frames)) << c.height << ": " << got.frames.top << "," << got.frames.height;
-        EXPECT_TRUE(same(got.variables, c.expected.variables))
-            << c.height << ": " << got.variables.top << "," << got.variables.height;
-        EXPECT_TRUE(same(got.detail, c.expected.detail)) << c.height << ": " << got.detail.top << "," << got.detail.height;
+        expectPlace("threads", c.height, got.threads, c.expected.threads);
+        expectPlace("frames", c.height, got.frames, c.expected.frames);
+        expectPlace("variables", c.height, got.variables, c.expected.variables);
+        expectPlace("detail", c.height, got.detail, c.expected.detail);
     }
 }
 

@@ -65,20 +65,25 @@ protected:
         const auto rowCount = SendMessageW(control, count, 0, 0);
         for (LRESULT row = 0; row < rowCount; ++row) {
             std::wstring shown(static_cast<std::size_t>(SendMessageW(control, length, row, 0)) + 1, L'\0');
-            shown.resize(static_cast<std::size_t>(SendMessageW(control, text, row, reinterpret_cast<LPARAM>(shown.data()))));
+            const LRESULT copied = SendMessageW(control, text, row, reinterpret_cast<LPARAM>(shown.data()));
+            shown.resize(static_cast<std::size_t>(copied));
             rows.push_back(shown);
         }
         return rows;
     }
-    std::vector<std::wstring> threadRows() const { return rowsOf(threads(), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT); }
+    std::vector<std::wstring> threadRows() const {
+        return rowsOf(threads(), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+    }
     std::vector<std::wstring> frameRows() const { return rowsOf(frames(), LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT); }
     // The children of a node (TVI_ROOT: the top nodes), as the tree shows them.
     std::vector<ShownNode> nodesUnder(HTREEITEM parent) const {
         std::vector<ShownNode> nodes;
-        auto item = reinterpret_cast<HTREEITEM>(SendMessageW(
-            tree(), TVM_GETNEXTITEM, parent == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
-        for (; item != nullptr;
-             item = reinterpret_cast<HTREEITEM>(SendMessageW(tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        auto next = [this](UINT which, HTREEITEM from) {
+            return reinterpret_cast<HTREEITEM>(
+                SendMessageW(tree(), TVM_GETNEXTITEM, which, reinterpret_cast<LPARAM>(from)));
+        };
+        for (HTREEITEM item = next(parent == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD, parent); item != nullptr;
+             item = next(TVGN_NEXT, item)) {
             wchar_t text[1024] = {};
             TVITEMW query = {};
             query.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_CHILDREN;
@@ -205,7 +210,8 @@ TEST_F(DebugWindowTest, OpeningANodeAsksOnceAndItsAnswerFillsExactlyThatNode) {
         void (*open)(HWND tree, HTREEITEM item);
     };
     const Way ways[] = {
-        {"TVM_EXPAND", [](HWND t, HTREEITEM item) { SendMessageW(t, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item)); }},
+        {"TVM_EXPAND",
+         [](HWND t, HTREEITEM item) { SendMessageW(t, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item)); }},
         {"right arrow",
          [](HWND t, HTREEITEM item) {
              SendMessageW(t, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
@@ -310,6 +316,22 @@ TEST_F(DebugWindowTest, ALongValueIsCutInTheTreeAndWholeWhenSelected) {
     EXPECT_EQ(windowText(detail()), L"");
 }
 
+// A row longer than the narrow panel can be scrolled to its end; the function comes first.
+TEST_F(DebugWindowTest, TheCallStackScrollsSidewaysToItsWidestRow) {
+    const HWND self = shown();
+    ASSERT_TRUE(SetWindowPos(self, nullptr, 0, 0, 190, 400, SWP_NOZORDER | SWP_NOACTIVATE));
+    RECT list = {};
+    GetClientRect(frames(), &list);
+    window_->setFrames({{1, "main.main", "C:\\src\\main.go", 3, 1}}, 0);
+    EXPECT_LT(SendMessageW(frames(), LB_GETHORIZONTALEXTENT, 0, 0), list.right);
+    const std::string name = "example.com/shop/internal/inventory.(*Warehouse).reserveEveryItemOfTheOrder";
+    window_->setFrames({{1, name, "C:\\src\\shop\\internal\\inventory\\warehouse.go", 120, 1}}, 0);
+    const auto extent = SendMessageW(frames(), LB_GETHORIZONTALEXTENT, 0, 0);
+    EXPECT_GT(extent, list.right);
+    EXPECT_NE(GetWindowLongW(frames(), GWL_STYLE) & WS_HSCROLL, 0);
+    EXPECT_EQ(frameRows(), std::vector<std::wstring>{wide(name) + L"  warehouse.go:120"});
+}
+
 TEST_F(DebugWindowTest, DoubleClickOrEnterOnAFrameChoosesIt) {
     const HWND self = shown();
     showStop();
@@ -346,9 +368,22 @@ TEST_F(DebugWindowTest, ChoosingAGoroutineNamesItsId) {
     EXPECT_EQ(SendMessageW(threads(), CB_GETCURSEL, 0, 0), 0);
     SendMessageW(threads(), WM_KEYDOWN, VK_DOWN, 0);
     EXPECT_EQ(threadsChosen_, (std::vector<int>{1, 7}));
-    // Setting the list is not a choice.
+    // Setting the list is not a choice, nor is the one shown chosen again.
     window_->setThreads({{4, "a"}, {5, "b"}}, 5);
     EXPECT_EQ(threadsChosen_, (std::vector<int>{1, 7}));
+    SendMessageW(threads(), WM_KEYDOWN, VK_DOWN, 0);  // already on the last row
+    EXPECT_EQ(threadsChosen_, (std::vector<int>{1, 7}));
+
+    // In the opened list the arrows only browse; closing it on a row chooses that one, once.
+    SendMessageW(threads(), CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessageW(threads(), CB_GETDROPPEDSTATE, 0, 0));
+    SendMessageW(threads(), WM_KEYDOWN, VK_UP, 0);
+    SendMessageW(threads(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(threads(), WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(threadsChosen_, (std::vector<int>{1, 7}));
+    SendMessageW(threads(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(SendMessageW(threads(), CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(threadsChosen_, (std::vector<int>{1, 7, 4}));
 }
 
 TEST_F(DebugWindowTest, ClearEmptiesEveryPartAndForgetsTheNodes) {
