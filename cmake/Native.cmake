@@ -36,6 +36,7 @@ set(kelto_pure_sources
   src/framing/Framing.cpp
   src/debug/DapMessages.cpp
   src/debug/HoverExpression.cpp
+  src/debug/DebugView.cpp
   src/lsp/JsonRpc.cpp
   src/lsp/Positions.cpp
   src/lsp/Answers.cpp
@@ -100,6 +101,7 @@ kelto_native_test(native_lsp_features
   tests/unit/diagnostics/LineEndNotesTest.cpp
   tests/unit/hover/HoverTextTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
+kelto_native_test(native_debug_view tests/unit/debug/DebugViewTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
 kelto_native_test(native_docsync tests/unit/docsync/ServerCopyTest.cpp)
 kelto_native_test(native_edits tests/unit/edits/WorkspaceEditTest.cpp tests/unit/codeedit/CodeEditAnswersTest.cpp)

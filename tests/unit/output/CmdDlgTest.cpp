@@ -1,6 +1,8 @@
 // The real CmdDlg and its window kit, against a real top-level host window in this process that
-// logs the editor messages it receives. The dialog template comes from this program's resources.
+// logs the editor messages it receives (DockingHost). The dialog template comes from this
+// program's resources.
 
+#include "DockingHost.h"
 #include "host/NppRecords.h"
 #include "output/CmdDlg.h"
 #include "resource.h"
@@ -14,60 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct HostMessage {
-    HWND receiver;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    tTbData record;  // a copy of the docking record, for NPPM_DMMREGASDCKDLG
-    std::wstring name;
-    std::wstring moduleName;
-    LONG_PTR userDataOfTarget;  // GWLP_USERDATA of the window in lParam, at the time of the message
-    bool targetAlive;
-};
-
-std::vector<HostMessage> hostLog;
-
-bool isEditorMessage(UINT message) {
-    return message == NPPM_MODELESSDIALOG || message == NPPM_DMMSHOW || message == NPPM_DMMHIDE ||
-           message == NPPM_DMMREGASDCKDLG;
-}
-
-LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!isEditorMessage(message)) return DefWindowProcW(window, message, wParam, lParam);
-    HostMessage logged = {window, message, wParam, lParam, {}, {}, {}, 0, false};
-    HWND target = reinterpret_cast<HWND>(lParam);
-    if (message == NPPM_DMMREGASDCKDLG) {
-        logged.record = *reinterpret_cast<const tTbData*>(lParam);
-        if (logged.record.pszName != nullptr) logged.name = logged.record.pszName;
-        if (logged.record.pszModuleName != nullptr) logged.moduleName = logged.record.pszModuleName;
-        target = logged.record.hClient;
-    }
-    logged.targetAlive = IsWindow(target) != FALSE;
-    if (logged.targetAlive) logged.userDataOfTarget = GetWindowLongPtrW(target, GWLP_USERDATA);
-    hostLog.push_back(logged);
-    return 0;
-}
-
-HWND makeHostWindow() {
-    static const ATOM hostClass = [] {
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = hostProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"KeltoOutputTestHost";
-        return RegisterClassExW(&wc);
-    }();
-    return CreateWindowExW(0, MAKEINTATOM(hostClass), L"host", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-std::wstring windowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
-    return text;
-}
 
 SIZE windowSize(HWND window) {
     RECT r = {};

@@ -1,0 +1,412 @@
+#include "debug/DebugWindow.h"
+
+#include "debug/DebugView.h"
+#include "host/NppRecords.h"
+#include "output/LineEnds.h"
+#include "text/Text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+constexpr UINT_PTR kFramesSubclassId = 1;
+constexpr int kDropDownRows = 12;     // goroutines the opened drop-down shows at once
+constexpr int kDetailDialogUnits = 28;  // the box under the tree: about three lines
+constexpr LONG kRowMargin = 6;          // pixels beyond a row's text, where the list's border is
+
+// The window's template, built in memory so that it needs no resource number: a caption the
+// docking manager takes as the panel's name, and the four controls, which layout() places.
+class WindowTemplate {
+public:
+    WindowTemplate() {
+        DLGTEMPLATE head = {};
+        head.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_SETFONT;
+        head.dwExtendedStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
+        head.cdit = 4;
+        head.cx = 130;
+        head.cy = 300;
+        put(&head, sizeof(head));
+        word(0);  // no menu
+        word(0);  // the default class
+        text(L"Go debug");
+        word(8);
+        text(L"MS Shell Dlg");
+        control(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, DebugWindow::kThreadsControl);
+        control(L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP,
+                DebugWindow::kFramesControl);
+        control(WC_TREEVIEWW,
+                TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP |
+                    WS_BORDER | WS_TABSTOP,
+                DebugWindow::kVariablesControl);
+        control(L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+                DebugWindow::kDetailControl);
+    }
+    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
+
+private:
+    void put(const void* data, size_t size) {
+        const auto* from = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), from, from + size);
+    }
+    void word(WORD value) { put(&value, sizeof(value)); }
+    void text(const wchar_t* value) {
+        do word(static_cast<WORD>(*value)); while (*value++ != L'\0');
+    }
+    // Each control by its class's name, at no place yet.
+    void control(const wchar_t* className, DWORD style, int id) {
+        while (bytes_.size() % 4 != 0) bytes_.push_back(0);
+        DLGITEMTEMPLATE entry = {};
+        entry.style = style | WS_CHILD | WS_VISIBLE;
+        entry.cx = 10;
+        entry.cy = 10;
+        entry.id = static_cast<WORD>(id);
+        put(&entry, sizeof(entry));
+        text(className);
+        text(L"");
+        word(0);  // no creation data
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+// Line ends as the edit control shows them: CR LF for each LF, a CR of the adapter's dropped.
+std::wstring forEditControl(const std::string& text) {
+    std::wstring wide = utf8ToWide(text);
+    wide.erase(std::remove(wide.begin(), wide.end(), L'\r'), wide.end());
+    try {
+        return lineFeedsConverted(wide);
+    } catch (...) {
+        return std::wstring();  // out of memory: nothing shown
+    }
+}
+
+int heightOf(HWND window) {
+    RECT r = {};
+    return GetWindowRect(window, &r) ? r.bottom - r.top : 0;
+}
+
+}  // namespace
+
+DebugWindow::DebugWindow() : DockingDlgInterface(0) {}
+
+// The kit's destructor removes and destroys the window; the list's subclass lets go of this
+// object first, whose members are gone by then.
+DebugWindow::~DebugWindow() {
+    if (isCreated()) RemoveWindowSubclass(GetDlgItem(self_, kFramesControl), framesProc, kFramesSubclassId);
+}
+
+void DebugWindow::create(int /*dialogId*/) {
+    static const WindowTemplate kTemplate;
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_TREEVIEW_CLASSES};
+    InitCommonControlsEx(&controls);  // without it the tree's class is unknown and creation fails
+    HWND window = CreateDialogIndirectParamW(module_, kTemplate.get(), parent_, router, reinterpret_cast<LPARAM>(this));
+    self_ = window;
+    if (window == nullptr) return;
+    SendMessageW(parent_, NPPM_MODELESSDIALOG, MODELESSDIALOGADD, reinterpret_cast<LPARAM>(window));
+}
+
+void DebugWindow::showWindow(HWND hostWindow, int commandIndex) {
+    parent_ = hostWindow;
+    if (!isCreated()) {
+        create(dialogId_);
+        // Without a window there is nothing to register or show; the next call tries again.
+        if (!isCreated()) return;
+        GetWindowTextW(self_, dockingName_, static_cast<int>(std::size(dockingName_)));
+        tTbData data = {};
+        data.hClient = self_;
+        data.pszName = dockingName_;
+        data.dlgID = commandIndex;
+        data.uMask = DWS_DF_CONT_RIGHT;
+        data.pszModuleName = moduleName_;
+        SendMessageW(parent_, NPPM_DMMREGASDCKDLG, 0, reinterpret_cast<LPARAM>(&data));
+    }
+    display(true);
+}
+
+void DebugWindow::hideWindow() { display(false); }
+
+void DebugWindow::setThreads(const std::vector<std::pair<int, std::string>>& threads, int selectedId) {
+    if (!isCreated()) return;
+    const HWND box = GetDlgItem(self_, kThreadsControl);
+    SendMessageW(box, CB_RESETCONTENT, 0, 0);
+    shownThread_ = 0;
+    for (const auto& [id, name] : threads) {
+        const std::wstring line = utf8ToWide(threadLine(id, name));
+        const LRESULT row = SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        if (row < 0) continue;  // out of memory: that goroutine is not listed
+        SendMessageW(box, CB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(id));
+        if (id != selectedId) continue;
+        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        shownThread_ = id;
+    }
+}
+
+void DebugWindow::setFrames(const std::vector<StackFrame>& frames, int selectedIndex) {
+    if (!isCreated()) return;
+    const HWND list = GetDlgItem(self_, kFramesControl);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    frameDetails_.clear();
+    if (detailOf_ == DetailOf::kFrame) showDetail(L"", DetailOf::kNothing);
+    // The widest row sets how far the list scrolls sideways: a narrow panel still reaches a row's end.
+    const HDC dc = GetDC(list);
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = dc != nullptr ? SelectObject(dc, font) : nullptr;
+    LONG widest = 0;
+    for (const StackFrame& frame : frames) {
+        const std::wstring line = utf8ToWide(frameLine(frame));
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        frameDetails_.push_back(forEditControl(frameDetail(frame)));
+        SIZE extent = {};
+        if (dc != nullptr && GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
+            widest = std::max(widest, extent.cx);
+        }
+    }
+    if (dc != nullptr) {
+        SelectObject(dc, oldFont);
+        ReleaseDC(list, dc);
+    }
+    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + kRowMargin), 0);
+    // LB_SETCURSEL with -1 (an index out of range) selects no row.
+    const bool inRange = selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < frames.size();
+    SendMessageW(list, LB_SETCURSEL, inRange ? static_cast<WPARAM>(selectedIndex) : static_cast<WPARAM>(-1), 0);
+}
+
+void DebugWindow::forgetNodes() {
+    // The items are gone with their indexes into the table.
+    expanding_ = nullptr;
+    nodes_.clear();
+    if (detailOf_ == DetailOf::kVariable) showDetail(L"", DetailOf::kNothing);
+}
+
+void DebugWindow::addNode(HTREEITEM parent, const std::string& text, int reference, const std::string& detail) {
+    std::wstring wide = utf8ToWide(text);
+    TVINSERTSTRUCTW insert = {};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+    insert.item.pszText = wide.data();
+    insert.item.cChildren = reference > 0 ? 1 : 0;  // the [+] before any child is known
+    insert.item.lParam = static_cast<LPARAM>(nodes_.size());
+    Node node;
+    node.reference = reference;
+    node.detail = forEditControl(detail);
+    nodes_.push_back(std::move(node));
+    const auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(GetDlgItem(self_, kVariablesControl), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    if (item == nullptr) {
+        nodes_.pop_back();  // not inserted: no item names this node
+        return;
+    }
+    nodes_.back().item = item;
+}
+
+void DebugWindow::setScopes(const std::vector<VariableScope>& scopes) {
+    if (!isCreated()) return;
+    SendMessageW(GetDlgItem(self_, kVariablesControl), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    forgetNodes();
+    for (const VariableScope& scope : scopes) addNode(TVI_ROOT, scope.name, scope.variablesReference, scope.name);
+}
+
+void DebugWindow::setChildren(int variablesReference, const std::vector<Variable>& children) {
+    if (!isCreated() || variablesReference <= 0) return;
+    const auto awaiting = std::find_if(nodes_.begin(), nodes_.end(), [&](const Node& node) {
+        return node.reference == variablesReference && !node.filled;
+    });
+    if (awaiting == nodes_.end()) return;
+    const std::size_t index = static_cast<std::size_t>(awaiting - nodes_.begin());
+    const HTREEITEM parent = awaiting->item;
+    awaiting->asked = true;  // opening it later asks for nothing
+    awaiting->filled = true;
+    for (const Variable& child : children) {
+        addNode(parent, variableLine(child), child.variablesReference, variableDetail(child));
+    }
+    const HWND tree = GetDlgItem(self_, kVariablesControl);
+    if (children.empty()) {
+        TVITEMW item = {};
+        item.mask = TVIF_HANDLE | TVIF_CHILDREN;
+        item.hItem = nodes_[index].item;
+        item.cChildren = 0;  // nothing to open: the [+] goes
+        SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return;
+    }
+    // Within the notification of its own opening the tree opens it when the notification returns.
+    if (parent != expanding_) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+}
+
+void DebugWindow::clear() {
+    if (!isCreated()) return;
+    setThreads({}, 0);
+    setFrames({}, -1);
+    setScopes({});
+    showDetail(L"", DetailOf::kNothing);
+}
+
+void DebugWindow::showDetail(const std::wstring& text, DetailOf source) {
+    detailOf_ = source;
+    SetDlgItemTextW(self_, kDetailControl, text.c_str());
+}
+
+void DebugWindow::chooseThread() {
+    const HWND box = GetDlgItem(self_, kThreadsControl);
+    const LRESULT row = SendMessageW(box, CB_GETCURSEL, 0, 0);
+    if (row < 0) return;
+    const auto id = static_cast<int>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+    if (id == shownThread_) return;  // the one shown already, or told twice of one choice
+    shownThread_ = id;
+    if (callbacks_.onThreadChosen) callbacks_.onThreadChosen(id);
+}
+
+void DebugWindow::chooseFrame() {
+    const LRESULT row = SendMessageW(GetDlgItem(self_, kFramesControl), LB_GETCURSEL, 0, 0);
+    if (row < 0 || static_cast<std::size_t>(row) >= frameDetails_.size()) return;
+    if (callbacks_.onFrameChosen) callbacks_.onFrameChosen(static_cast<int>(row));
+}
+
+void DebugWindow::layout() {
+    RECT client = {};
+    if (!GetClientRect(self_, &client)) return;
+    const int width = client.right - client.left;
+    const DebugLayout places = layoutDebugWindow(client.bottom - client.top, threadsHeight_, detailHeight_);
+    const HWND threads = GetDlgItem(self_, kThreadsControl);
+    // A drop-down list's height is its opened list's; its closed height stays its own.
+    const auto rowHeight = static_cast<int>(SendMessageW(threads, CB_GETITEMHEIGHT, 0, 0));
+    MoveWindow(threads, 0, places.threads.top, width, places.threads.height + kDropDownRows * std::max(rowHeight, 1),
+               TRUE);
+    MoveWindow(GetDlgItem(self_, kFramesControl), 0, places.frames.top, width, places.frames.height, TRUE);
+    MoveWindow(GetDlgItem(self_, kVariablesControl), 0, places.variables.top, width, places.variables.height, TRUE);
+    MoveWindow(GetDlgItem(self_, kDetailControl), 0, places.detail.top, width, places.detail.height, TRUE);
+}
+
+INT_PTR DebugWindow::notified(const NMHDR& header) {
+    // Only these two carry a whole NMTREEVIEWW; the tree's other notifications are shorter.
+    if (header.idFrom != static_cast<UINT_PTR>(kVariablesControl) ||
+        (header.code != TVN_SELCHANGEDW && header.code != TVN_ITEMEXPANDINGW)) {
+        return FALSE;
+    }
+    const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+    const auto index = static_cast<std::size_t>(change.itemNew.lParam);
+    if (header.code == TVN_SELCHANGEDW) {
+        if (change.itemNew.hItem != nullptr && index < nodes_.size()) {
+            showDetail(nodes_[index].detail, DetailOf::kVariable);
+        } else if (detailOf_ == DetailOf::kVariable) {
+            showDetail(L"", DetailOf::kNothing);
+        }
+        return FALSE;
+    }
+    if ((change.action & TVE_EXPAND) != 0 && index < nodes_.size()) {
+        Node& node = nodes_[index];
+        if (node.reference <= 0 || node.asked) return FALSE;
+        node.asked = true;
+        const int reference = node.reference;  // the callback may add nodes, which moves this one
+        expanding_ = change.itemNew.hItem;
+        if (callbacks_.onExpand) callbacks_.onExpand(reference);
+        expanding_ = nullptr;
+    }
+    return FALSE;  // FALSE: the tree opens the node
+}
+
+LRESULT CALLBACK DebugWindow::framesProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                                         DWORD_PTR self) {
+    try {
+        auto* window = reinterpret_cast<DebugWindow*>(self);
+        switch (message) {
+        case WM_GETDLGCODE: {
+            // Enter is the list's, not the dialog's default button's, when the editor's
+            // IsDialogMessage routes the keys of its modeless dialogs.
+            const auto* key = reinterpret_cast<const MSG*>(lParam);
+            const LRESULT code = DefSubclassProc(list, message, wParam, lParam);
+            if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) {
+                return code | DLGC_WANTMESSAGE;
+            }
+            return code;
+        }
+        case WM_KEYDOWN:
+            if (wParam != VK_RETURN) break;
+            window->chooseFrame();
+            return 0;
+        case WM_CHAR:
+            if (wParam == L'\r') return 0;  // Enter's character: the key did all there is to do
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(list, framesProc, kFramesSubclassId);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Nothing leaves a window procedure; the list's own handling goes on.
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
+INT_PTR DebugWindow::dialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        threadsHeight_ = heightOf(GetDlgItem(self_, kThreadsControl));
+        RECT detail = {0, 0, 0, kDetailDialogUnits};
+        detailHeight_ = MapDialogRect(self_, &detail) ? detail.bottom : 0;
+        SendDlgItemMessageW(self_, kDetailControl, EM_SETLIMITTEXT, 0, 0);  // 0: the most it can hold
+        // Without the subclass Enter does nothing on a frame; a double-click still chooses it.
+        SetWindowSubclass(GetDlgItem(self_, kFramesControl), framesProc, kFramesSubclassId,
+                          reinterpret_cast<DWORD_PTR>(this));
+        layout();
+        return TRUE;
+    }
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) layout();
+        return FALSE;
+    case WM_COMMAND: {
+        const HWND from = reinterpret_cast<HWND>(lParam);
+        if (LOWORD(wParam) == kThreadsControl && HIWORD(wParam) == CBN_SELCHANGE) {
+            // While the list is open the arrows only browse it; its closing on a row chooses.
+            if (SendMessageW(from, CB_GETDROPPEDSTATE, 0, 0) == FALSE) chooseThread();
+        } else if (LOWORD(wParam) == kThreadsControl && HIWORD(wParam) == CBN_SELENDOK) {
+            chooseThread();
+        } else if (LOWORD(wParam) == kFramesControl && HIWORD(wParam) == LBN_DBLCLK) {
+            chooseFrame();
+        } else if (LOWORD(wParam) == kFramesControl && HIWORD(wParam) == LBN_SELCHANGE) {
+            const LRESULT row = SendMessageW(from, LB_GETCURSEL, 0, 0);
+            if (row >= 0 && static_cast<std::size_t>(row) < frameDetails_.size()) {
+                showDetail(frameDetails_[static_cast<std::size_t>(row)], DetailOf::kFrame);
+            }
+        }
+        return FALSE;
+    }
+    case WM_NOTIFY:
+        return notified(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_NCDESTROY:
+        // Destroyed by its owner: what named its items is gone with them.
+        nodes_.clear();
+        frameDetails_.clear();
+        detailOf_ = DetailOf::kNothing;
+        return FALSE;
+    default:
+        return DockingDlgInterface::dialogProc(message, wParam, lParam);
+    }
+}
+
+// As the kit's own router, for a template the kit's create() cannot take: binds the object at
+// WM_INITDIALOG, and lets go of the window when someone else destroys it.
+INT_PTR CALLBACK DebugWindow::router(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        if (message == WM_INITDIALOG) {
+            auto* dialog = reinterpret_cast<DebugWindow*>(lParam);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
+            dialog->self_ = window;
+            dialog->dialogProc(message, wParam, lParam);
+            return TRUE;
+        }
+        auto* dialog = reinterpret_cast<DebugWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (dialog == nullptr) return FALSE;
+        const INT_PTR result = dialog->dialogProc(message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            SendMessageW(dialog->parent_, NPPM_MODELESSDIALOG, MODELESSDIALOGREMOVE, reinterpret_cast<LPARAM>(window));
+            dialog->self_ = nullptr;
+        }
+        return result;
+    } catch (...) {
+        return FALSE;
+    }
+}
