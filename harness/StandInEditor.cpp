@@ -343,9 +343,29 @@ std::vector<LoggedMessage> StandInEditor::messages(UINT message) const {
     return found;
 }
 
+HWND StandInEditor::outputWindowHandle() const {
+    for (const HWND window : dockedWindows_) {
+        if (IsWindow(window) && GetDlgItem(window, kOutputEditId) != nullptr) return window;
+    }
+    return nullptr;
+}
+
+bool StandInEditor::outputShown() const {
+    const HWND output = outputWindowHandle();
+    int shown = -1, hidden = -1;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const LoggedMessage& entry = log[i];
+        if (entry.toView || (output != nullptr && reinterpret_cast<HWND>(entry.lParam) != output)) continue;
+        if (entry.message == NPPM_DMMSHOW) shown = static_cast<int>(i);
+        if (entry.message == NPPM_DMMHIDE) hidden = static_cast<int>(i);
+    }
+    return shown > hidden;
+}
+
 std::wstring StandInEditor::outputText() const {
-    if (docked_ == nullptr) return std::wstring();
-    HWND edit = GetDlgItem(docked_, kOutputEditId);
+    const HWND output = outputWindowHandle();
+    if (output == nullptr) return std::wstring();
+    HWND edit = GetDlgItem(output, kOutputEditId);
     if (edit == nullptr) return std::wstring();
     const int length = GetWindowTextLengthW(edit);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -605,6 +625,7 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
             entry.dock.prevCont = record->iPrevCont;
             entry.dock.moduleName = record->pszModuleName != nullptr ? record->pszModuleName : L"";
             docked_ = record->hClient;
+            dockedWindows_.push_back(record->hClient);
         }
         break;
     }
@@ -1329,6 +1350,7 @@ void StandInEditor::unload() {
     FreeLibrary(module_);
     module_ = nullptr;
     docked_ = nullptr;
+    dockedWindows_.clear();
 }
 
 // The autocompletion list and call tip of the main view (see StandInAutocompletion).

@@ -285,7 +285,8 @@ public:
     void clearLog() { log.clear(); received.clear(); }
     HWND dockedWindow() const { return docked_; }  // the client of the last docking registration
     int lastIndex(UINT message) const;             // of the last such message in the log, or -1
-    bool outputShown() const { return lastIndex(NPPM_DMMSHOW) > lastIndex(NPPM_DMMHIDE); }
+    // The output window is shown: its last NPPM_DMMSHOW comes after its last NPPM_DMMHIDE.
+    bool outputShown() const;
     std::wstring outputText() const;               // the text of the docked window's edit control 2501
 
     HWND mainWindow = nullptr;
@@ -361,6 +362,8 @@ private:
     HWND editedView_ = nullptr;  // the view whose replace is being made
     HMODULE module_ = nullptr;
     HWND docked_ = nullptr;
+    std::vector<HWND> dockedWindows_;  // every client registered, in order
+    HWND outputWindowHandle() const;   // the docked client holding the output's edit control
     LRESULT lengthAsked_ = 0;  // the buffer whose name length was asked last
     std::vector<std::wstring> tempDirectories_;
 

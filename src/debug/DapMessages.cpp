@@ -143,11 +143,17 @@ std::string stopStatus(const Stop& stop) {
     return "Kelto: stopped (" + stop.reason + ")";
 }
 
+std::vector<std::pair<int, std::string>> readThreads(const json& body) {
+    std::vector<std::pair<int, std::string>> threads;
+    for (const json& thread : arrayOf(body, "threads")) {
+        if (thread.is_object() && number(thread, "id") > 0) threads.emplace_back(number(thread, "id"), text(thread, "name"));
+    }
+    return threads;
+}
+
 std::vector<int> readThreadIds(const json& body) {
     std::vector<int> ids;
-    for (const json& thread : arrayOf(body, "threads")) {
-        if (thread.is_object() && number(thread, "id") > 0) ids.push_back(number(thread, "id"));
-    }
+    for (const auto& thread : readThreads(body)) ids.push_back(thread.first);
     return ids;
 }
 

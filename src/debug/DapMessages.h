@@ -76,6 +76,8 @@ int threadToShow(const Stop& stop, int lastStopped, const std::vector<int>& thre
 // "... (paused)", "Kelto: panic: <its message>".
 std::string stopStatus(const Stop& stop);
 
+// The threads (goroutines) a threads answer names: id and name, and the ids alone.
+std::vector<std::pair<int, std::string>> readThreads(const nlohmann::json& body);
 std::vector<int> readThreadIds(const nlohmann::json& body);
 
 struct StackFrame {

@@ -43,8 +43,28 @@ bool windowsRuns64BitPrograms() {
 #endif
 }
 
-DebugSession::DebugSession(const NppHost& host, Breakpoints& breakpoints, CmdDlg& output, int outputCommand, DebugSetup setup)
-    : host_(host), breakpoints_(breakpoints), output_(output), outputCommand_(outputCommand), setup_(std::move(setup)) {}
+DebugSession::DebugSession(const NppHost& host, Breakpoints& breakpoints, CmdDlg& output, int outputCommand, DebugSetup setup,
+                           DebugWindow* window, int windowCommand)
+    : host_(host), breakpoints_(breakpoints), output_(output), outputCommand_(outputCommand), setup_(std::move(setup)),
+      window_(window), windowCommand_(windowCommand) {
+    if (window_ == nullptr) return;
+    DebugWindow::Callbacks callbacks;
+    callbacks.onThreadChosen = [this](int thread) {
+        if (state_ != State::kStopped) return;
+        thread_ = thread;
+        showStack(thread);
+    };
+    callbacks.onFrameChosen = [this](int index) {
+        if (state_ == State::kStopped && index >= 0 && static_cast<size_t>(index) < frames_.size()) showFrame(frames_[static_cast<size_t>(index)]);
+    };
+    callbacks.onExpand = [this](int reference) {
+        if (state_ != State::kStopped || !client_) return;
+        client_->request("variables", {{"variablesReference", reference}}, [this, reference](const DapIncoming& answer) {
+            if (answer.success && state_ == State::kStopped && window_ != nullptr) window_->setChildren(reference, readVariables(answer.body));
+        });
+    };
+    window_->setCallbacks(std::move(callbacks));
+}
 
 DebugSession::~DebugSession() {
     if (client_) {
@@ -182,17 +202,26 @@ void DebugSession::stopped(const Stop& stop) {
     }
     say(utf8ToWide(stopStatus(stop)));
     client_->request("threads", nullptr, [this, stop](const DapIncoming& answer) {
-        const std::vector<int> threads = answer.success ? readThreadIds(answer.body) : std::vector<int>();
-        thread_ = threadToShow(stop, thread_, threads);
-        if (thread_ == 0) return;
-        client_->request("stackTrace", {{"threadId", thread_}, {"startFrame", 0}, {"levels", kStackLevels}},
-                         [this](const DapIncoming& stack) {
-                             frames_ = stack.success ? readStackFrames(stack.body) : std::vector<StackFrame>();
-                             locals_.clear();
-                             if (frames_.empty() || state_ != State::kStopped) return;
-                             showFrame(frames_.front());
-                         });
+        const auto threads = answer.success ? readThreads(answer.body) : std::vector<std::pair<int, std::string>>();
+        thread_ = threadToShow(stop, thread_, answer.success ? readThreadIds(answer.body) : std::vector<int>());
+        if (thread_ == 0 || state_ != State::kStopped) return;
+        if (window_ != nullptr) {
+            window_->showWindow(host_.data().mainWindow, windowCommand_);
+            window_->setThreads(threads, thread_);
+        }
+        showStack(thread_);
     });
+}
+
+void DebugSession::showStack(int thread) {
+    client_->request("stackTrace", {{"threadId", thread}, {"startFrame", 0}, {"levels", kStackLevels}},
+                     [this](const DapIncoming& stack) {
+                         frames_ = stack.success ? readStackFrames(stack.body) : std::vector<StackFrame>();
+                         locals_.clear();
+                         if (state_ != State::kStopped) return;
+                         if (window_ != nullptr) window_->setFrames(frames_, 0);
+                         if (!frames_.empty()) showFrame(frames_.front());
+                     });
 }
 
 void DebugSession::showFrame(const StackFrame& frame) {
@@ -211,9 +240,15 @@ void DebugSession::showFrame(const StackFrame& frame) {
     }
     client_->request("scopes", {{"frameId", frame.id}}, [this](const DapIncoming& answer) {
         const std::vector<VariableScope> scopes = answer.success ? readScopes(answer.body) : std::vector<VariableScope>();
-        if (scopes.empty() || state_ != State::kStopped) return;
-        client_->request("variables", {{"variablesReference", scopes.front().variablesReference}}, [this](const DapIncoming& variables) {
-            if (variables.success && state_ == State::kStopped) locals_ = readVariables(variables.body);
+        if (state_ != State::kStopped) return;
+        if (window_ != nullptr) window_->setScopes(scopes);
+        if (scopes.empty()) return;
+        // The first scope's variables (Locals) come unasked: they are what is looked at first.
+        const int reference = scopes.front().variablesReference;
+        client_->request("variables", {{"variablesReference", reference}}, [this, reference](const DapIncoming& variables) {
+            if (!variables.success || state_ != State::kStopped) return;
+            locals_ = readVariables(variables.body);
+            if (window_ != nullptr) window_->setChildren(reference, locals_);
         });
     });
 }
@@ -292,6 +327,7 @@ void DebugSession::end(const std::wstring& how) {
         client_->stop();  // dlv and the program are ended with it (its job)
     }
     breakpoints_.showStoppedAt(-1);
+    if (window_ != nullptr) window_->clear();
     frames_.clear();
     locals_.clear();
     thread_ = 0;

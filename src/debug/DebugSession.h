@@ -9,6 +9,7 @@
 
 #include "debug/Breakpoints.h"
 #include "debug/DebugClient.h"
+#include "debug/DebugWindow.h"
 #include "host/NppHost.h"
 #include "output/CmdDlg.h"
 
@@ -34,7 +35,9 @@ class DebugSession {
 public:
     enum class State { kIdle, kStarting, kRunning, kStopped };
 
-    DebugSession(const NppHost& host, Breakpoints& breakpoints, CmdDlg& output, int outputCommand, DebugSetup setup);
+    // window: the "Go debug" window the stops are shown in (null: none), registered under windowCommand.
+    DebugSession(const NppHost& host, Breakpoints& breakpoints, CmdDlg& output, int outputCommand, DebugSetup setup,
+                 DebugWindow* window = nullptr, int windowCommand = 0);
     ~DebugSession();
     DebugSession(const DebugSession&) = delete;
     DebugSession& operator=(const DebugSession&) = delete;
@@ -69,6 +72,7 @@ private:
     void onEvent(const DapIncoming& event);
     void stopped(const Stop& stop);
     void showFrame(const StackFrame& frame);
+    void showStack(int thread);
     void resume(const char* command);
     void sendBreakpoints(const std::wstring& path);
     void end(const std::wstring& how);
@@ -79,6 +83,8 @@ private:
     CmdDlg& output_;
     int outputCommand_;
     DebugSetup setup_;
+    DebugWindow* window_;
+    int windowCommand_;
     std::unique_ptr<DebugClient> client_;
     State state_ = State::kIdle;
     int thread_ = 0;        // the thread shown: the one stopped last

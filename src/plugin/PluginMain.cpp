@@ -30,6 +30,8 @@ namespace {
 // settingsStore.
 std::unique_ptr<PluginSettings> settingsStore;
 CmdDlg outputWindow;
+// The "Go debug" window of the debugger's stops; a process-wide object, as the output window.
+DebugWindow debugWindow;
 // The coverage marks of the last "go test coverage"; made by setInfo, which hands over the editor.
 std::unique_ptr<CoverageMarks> coverageMarks;
 // The gopls session and the documents it has, which completion and the language features ask
@@ -280,7 +282,8 @@ void makeDebugger() {
     NppHost(hostData).sendToHost(NPPM_GETPLUGINSCONFIGDIR, kHostPathUnits, reinterpret_cast<LPARAM>(directory));
     directory[kHostPathUnits - 1] = L'\0';
     if (directory[0] != L'\0') setup.logPath = std::wstring(directory) + L"\\Kelto-dlv.log";
-    debugSession = std::make_unique<DebugSession>(NppHost(hostData), *breakpoints, outputWindow, kShowOutputCommandIndex, std::move(setup));
+    debugSession = std::make_unique<DebugSession>(NppHost(hostData), *breakpoints, outputWindow, kShowOutputCommandIndex,
+                                                  std::move(setup), &debugWindow, kDebugCommandIndex);
     breakpoints->onChanged = [](const std::wstring& path) {
         if (debugSession) debugSession->breakpointsChanged(path);
     };
@@ -460,10 +463,12 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     try {
         if (reason == DLL_PROCESS_ATTACH) {
             outputWindow.init(module, nullptr);
+            debugWindow.init(module, nullptr);
         } else if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
             // The process is ending and holds the loader lock: its windows and other threads are
             // going with it, so nothing is messaged, destroyed or waited for.
             outputWindow.abandon();
+            debugWindow.abandon();
             codeEdits.release();  // deliberately not destroyed
             debugSession.release();
             languageFeatures.release();

@@ -126,7 +126,9 @@ TEST(DapMessages, AStopShowsItsThreadOrTheOneLastStoppedOrTheFirst) {
 }
 
 TEST(DapMessages, StackScopesVariablesAndOutputAreRead) {
-    EXPECT_EQ(readThreadIds(json::parse(R"({"threads":[{"id":1,"name":"main"},{"id":0},{"name":"x"},{"id":7}]})")), (std::vector<int>{1, 7}));
+    const json threads = json::parse(R"({"threads":[{"id":1,"name":"main"},{"id":0},{"name":"x"},{"id":7}]})");
+    EXPECT_EQ(readThreadIds(threads), (std::vector<int>{1, 7}));
+    EXPECT_EQ(readThreads(threads), (std::vector<std::pair<int, std::string>>{{1, "main"}, {7, ""}}));
 
     const std::vector<StackFrame> frames = readStackFrames(json::parse(
         R"({"stackFrames":[{"id":1000,"name":"main.price","source":{"path":"C:\\shop\\main.go"},"line":12,"column":2},
