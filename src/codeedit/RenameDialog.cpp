@@ -1,5 +1,7 @@
 #include "codeedit/RenameDialog.h"
 
+#include "output/DialogTemplate.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -11,57 +13,14 @@ struct DialogState {
 };
 
 // The template, built in memory: a caption, a label, the edit box, OK and Cancel.
-class DialogTemplate {
-public:
-    DialogTemplate() {
-        align();
-        DLGTEMPLATE head = {};
-        head.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-        head.cdit = 4;
-        head.cx = 220;
-        head.cy = 62;
-        put(&head, sizeof(head));
-        word(0);  // no menu
-        word(0);  // the default class
-        text(kRenameDialogTitle);
-        word(9);
-        text(L"Segoe UI");
-        item(0x0082, SS_LEFT, 0, 7, 7, 206, 9, L"New name:");
-        item(0x0081, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kRenameNameControl, 7, 18, 206, 13, L"");
-        item(0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 109, 40, 50, 14, L"OK");
-        item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 163, 40, 50, 14, L"Cancel");
-    }
-    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
-
-private:
-    void put(const void* data, size_t size) {
-        const auto* from = static_cast<const uint8_t*>(data);
-        bytes_.insert(bytes_.end(), from, from + size);
-    }
-    void word(WORD value) { put(&value, sizeof(value)); }
-    void text(const wchar_t* value) {
-        do word(static_cast<WORD>(*value)); while (*value++ != L'\0');
-    }
-    void align() {
-        while (bytes_.size() % 4 != 0) bytes_.push_back(0);
-    }
-    void item(WORD atom, DWORD style, int id, short x, short y, short cx, short cy, const wchar_t* caption) {
-        align();
-        DLGITEMTEMPLATE entry = {};
-        entry.style = style | WS_CHILD | WS_VISIBLE;
-        entry.x = x;
-        entry.y = y;
-        entry.cx = cx;
-        entry.cy = cy;
-        entry.id = static_cast<WORD>(id);
-        put(&entry, sizeof(entry));
-        word(0xFFFF);
-        word(atom);
-        text(caption);
-        word(0);  // no creation data
-    }
-    std::vector<uint8_t> bytes_;
-};
+DialogTemplate renameTemplate() {
+    DialogTemplate dialog(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 220, 62, kRenameDialogTitle, 9, L"Segoe UI");
+    dialog.item(0x0082, SS_LEFT, 0, 7, 7, 206, 9, L"New name:");
+    dialog.item(0x0081, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kRenameNameControl, 7, 18, 206, 13, L"");
+    dialog.item(0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 109, 40, 50, 14, L"OK");
+    dialog.item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 163, 40, 50, 14, L"Cancel");
+    return dialog;
+}
 
 // In the middle of the editor's window (DS_CENTER would take the screen's), kept on its monitor.
 void centreOnOwner(HWND dialog) {
@@ -114,7 +73,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 bool askNewName(HWND owner, const std::wstring& current, std::wstring& chosen) {
-    static const DialogTemplate kTemplate;
+    static const DialogTemplate kTemplate = renameTemplate();
     DialogState state{current};
     HINSTANCE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

@@ -1,6 +1,7 @@
 #include "debug/DebugWindow.h"
 
 #include "debug/DebugView.h"
+#include "output/DialogTemplate.h"
 #include "host/NppRecords.h"
 #include "output/LineEnds.h"
 #include "text/Text.h"
@@ -18,57 +19,20 @@ constexpr LONG kRowMargin = 6;          // pixels beyond a row's text, where the
 
 // The window's template, built in memory so that it needs no resource number: a caption the
 // docking manager takes as the panel's name, and the four controls, which layout() places.
-class WindowTemplate {
-public:
-    WindowTemplate() {
-        DLGTEMPLATE head = {};
-        head.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_SETFONT;
-        head.dwExtendedStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
-        head.cdit = 4;
-        head.cx = 130;
-        head.cy = 300;
-        put(&head, sizeof(head));
-        word(0);  // no menu
-        word(0);  // the default class
-        text(L"Go debug");
-        word(8);
-        text(L"MS Shell Dlg");
-        control(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, DebugWindow::kThreadsControl);
-        control(L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP,
+DialogTemplate windowTemplate() {
+    DialogTemplate window(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE, 130, 300,
+                          L"Go debug", 8, L"MS Shell Dlg");
+    window.item(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, DebugWindow::kThreadsControl);
+    window.item(L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP,
                 DebugWindow::kFramesControl);
-        control(WC_TREEVIEWW,
+    window.item(WC_TREEVIEWW,
                 TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP |
                     WS_BORDER | WS_TABSTOP,
                 DebugWindow::kVariablesControl);
-        control(L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+    window.item(L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
                 DebugWindow::kDetailControl);
-    }
-    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
-
-private:
-    void put(const void* data, size_t size) {
-        const auto* from = static_cast<const uint8_t*>(data);
-        bytes_.insert(bytes_.end(), from, from + size);
-    }
-    void word(WORD value) { put(&value, sizeof(value)); }
-    void text(const wchar_t* value) {
-        do word(static_cast<WORD>(*value)); while (*value++ != L'\0');
-    }
-    // Each control by its class's name, at no place yet.
-    void control(const wchar_t* className, DWORD style, int id) {
-        while (bytes_.size() % 4 != 0) bytes_.push_back(0);
-        DLGITEMTEMPLATE entry = {};
-        entry.style = style | WS_CHILD | WS_VISIBLE;
-        entry.cx = 10;
-        entry.cy = 10;
-        entry.id = static_cast<WORD>(id);
-        put(&entry, sizeof(entry));
-        text(className);
-        text(L"");
-        word(0);  // no creation data
-    }
-    std::vector<uint8_t> bytes_;
-};
+    return window;
+}
 
 // Line ends as the edit control shows them: CR LF for each LF, a CR of the adapter's dropped.
 std::wstring forEditControl(const std::string& text) {
@@ -97,13 +61,10 @@ DebugWindow::~DebugWindow() {
 }
 
 void DebugWindow::create(int /*dialogId*/) {
-    static const WindowTemplate kTemplate;
+    static const DialogTemplate kTemplate = windowTemplate();
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_TREEVIEW_CLASSES};
     InitCommonControlsEx(&controls);  // without it the tree's class is unknown and creation fails
-    HWND window = CreateDialogIndirectParamW(module_, kTemplate.get(), parent_, router, reinterpret_cast<LPARAM>(this));
-    self_ = window;
-    if (window == nullptr) return;
-    SendMessageW(parent_, NPPM_MODELESSDIALOG, MODELESSDIALOGADD, reinterpret_cast<LPARAM>(window));
+    createFromTemplate(kTemplate.get());
 }
 
 void DebugWindow::showWindow(HWND hostWindow, int commandIndex) {
@@ -386,27 +347,4 @@ INT_PTR DebugWindow::dialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// As the kit's own router, for a template the kit's create() cannot take: binds the object at
-// WM_INITDIALOG, and lets go of the window when someone else destroys it.
-INT_PTR CALLBACK DebugWindow::router(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        if (message == WM_INITDIALOG) {
-            auto* dialog = reinterpret_cast<DebugWindow*>(lParam);
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
-            dialog->self_ = window;
-            dialog->dialogProc(message, wParam, lParam);
-            return TRUE;
-        }
-        auto* dialog = reinterpret_cast<DebugWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (dialog == nullptr) return FALSE;
-        const INT_PTR result = dialog->dialogProc(message, wParam, lParam);
-        if (message == WM_NCDESTROY) {
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            SendMessageW(dialog->parent_, NPPM_MODELESSDIALOG, MODELESSDIALOGREMOVE, reinterpret_cast<LPARAM>(window));
-            dialog->self_ = nullptr;
-        }
-        return result;
-    } catch (...) {
-        return FALSE;
-    }
-}
+

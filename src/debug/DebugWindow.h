@@ -69,7 +69,6 @@ private:
     };
     enum class DetailOf { kNothing, kFrame, kVariable };
 
-    static INT_PTR CALLBACK router(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK framesProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                        DWORD_PTR self);
     void layout();

@@ -12,8 +12,14 @@ StaticDialog::~StaticDialog() {
 }
 
 void StaticDialog::create(int dialogId) {
-    HWND window = CreateDialogParamW(module_, MAKEINTRESOURCEW(dialogId), parent_, dialogRouter,
-                                     reinterpret_cast<LPARAM>(this));
+    announce(CreateDialogParamW(module_, MAKEINTRESOURCEW(dialogId), parent_, dialogRouter, reinterpret_cast<LPARAM>(this)));
+}
+
+void StaticDialog::createFromTemplate(const DLGTEMPLATE* dialogTemplate) {
+    announce(CreateDialogIndirectParamW(module_, dialogTemplate, parent_, dialogRouter, reinterpret_cast<LPARAM>(this)));
+}
+
+void StaticDialog::announce(HWND window) {
     self_ = window;
     if (window == nullptr) return;
     SendMessageW(parent_, NPPM_MODELESSDIALOG, MODELESSDIALOGADD, reinterpret_cast<LPARAM>(window));

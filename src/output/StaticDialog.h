@@ -11,6 +11,8 @@ public:
 
     // Creates the dialog owned by the parent window and announces it to the editor as modeless.
     virtual void create(int dialogId);
+    // The same from a dialog template built in memory.
+    void createFromTemplate(const DLGTEMPLATE* dialogTemplate);
     virtual bool isCreated() const { return self_ != nullptr; }
     // At process exit, under the loader lock: forgets the window without messaging or destroying it;
     // the ending process takes it along.
@@ -20,5 +22,6 @@ protected:
     virtual INT_PTR dialogProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
 private:
+    void announce(HWND window);  // the window made, or null; a made one is told to the editor
     static INT_PTR CALLBACK dialogRouter(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };

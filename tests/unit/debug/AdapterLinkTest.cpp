@@ -6,6 +6,7 @@
 #include <ws2tcpip.h>
 
 #include "debug/AdapterLink.h"
+#include "MessagePump.h"
 #include "framing/Framing.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end) return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) { return pumpMessagesUntil(done, timeoutMs); }
 
 // A client of the link's, as dlv is: a blocking socket connected to the loopback port.
 class Client {

@@ -8,6 +8,7 @@
 #include "debug/DebugClient.h"
 
 #include "EnvironmentGuard.h"
+#include "MessagePump.h"
 #include "TestFiles.h"
 #include "TextConversion.h"
 
@@ -21,16 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end) return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) { return pumpMessagesUntil(done, timeoutMs); }
 
 class DebugClientTest : public testing::Test {
 protected:

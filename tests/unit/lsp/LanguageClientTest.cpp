@@ -3,6 +3,7 @@
 // behind.
 
 #include "lsp/LanguageClient.h"
+#include "MessagePump.h"
 
 #include "EnvironmentGuard.h"
 #include "TestFiles.h"
@@ -66,19 +67,7 @@ protected:
         return count;
     }
     // Dispatches the thread's messages until done() or the bound.
-    bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-        const ULONGLONG end = GetTickCount64() + timeoutMs;
-        for (;;) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            if (done()) return true;
-            if (GetTickCount64() >= end) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-    }
+    bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) { return pumpMessagesUntil(done, timeoutMs); }
     // The client's message-only window: this thread's, not one of another test program beside it.
     static HWND clientWindow() {
         for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kClientClass, nullptr); window != nullptr;
