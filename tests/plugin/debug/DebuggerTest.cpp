@@ -25,7 +25,7 @@ namespace {
 using nlohmann::json;
 
 constexpr DWORD kBound = 20000;
-constexpr int kGoTest = 1, kToggleBreakpoint = 19, kDebug = 20, kStopDebugging = 21, kStepOver = 22;
+constexpr int kGoTest = 1, kToggleBreakpoint = 19, kDebug = 20, kStopDebugging = 21, kStepOver = 22, kRunToCursor = 26;
 
 const std::string kMain =
     "package main\n"            // 1
@@ -267,6 +267,22 @@ TEST_F(DebuggerTest, StopDebuggingEndsDlvAndGoCommandsWaitForIt) {
     EXPECT_EQ(dapRequests("disconnect").size(), 1u);
     editor.runCommand(kGoTest);
     EXPECT_EQ(readFakeToolLog(goLog).size(), 1u) << "and go commands run again after it";
+}
+
+TEST_F(DebuggerTest, RunToCursorSendsABreakpointForThisRunOnlyAndContinues) {
+    if (!runs64BitPrograms()) GTEST_SKIP() << "dlv debugs windows/amd64 programs: the 64-bit suite runs this";
+    caretOnLine(4);
+    editor.runCommand(kToggleBreakpoint);
+    editor.runCommand(kDebug);
+    ASSERT_TRUE(waitForStatus(L"Kelto: stopped at a breakpoint"));
+    caretOnLine(6);
+    editor.runCommand(kRunToCursor);
+    ASSERT_TRUE(editor.pumpUntil([&] { return dapRequests("continue").size() == 1; }, kBound));
+    const std::vector<json> sent = dapRequests("setBreakpoints");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["arguments"]["breakpoints"], json::array({{{"line", 4}}, {{"line", 6}}})) << "the caret's line, for this run";
+    EXPECT_EQ(breakpointLines(main), (std::vector<int>{4})) << "no marker of its own";
+    editor.runCommand(kStopDebugging);
 }
 
 TEST_F(DebuggerTest, TheTestAtTheCaretIsDebuggedAlone) {
