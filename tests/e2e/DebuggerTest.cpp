@@ -7,6 +7,7 @@
 
 #include "BuiltDelve.h"
 #include "BuiltGoToolchain.h"
+#include "ControlTexts.h"
 #include "EnvironmentGuard.h"
 #include "StandInEditor.h"
 #include "TestFiles.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <string>
@@ -39,6 +41,18 @@ const std::string kCounter =
     "\t\tfmt.Println(total)\n"        // 9
     "\t}\n"                           // 10
     "}\n";                            // 11
+// A string, a struct and a slice beside the loop's ints, for the window's variables.
+const std::string kKinds =
+    "package main\n"                                  // 1
+    "\n"                                              // 2
+    "type point struct{ X, Y int }\n"                 // 3
+    "\n"                                              // 4
+    "func main() {\n"                                 // 5
+    "\tname := \"gopher\"\n"                          // 6
+    "\tp := point{X: 1, Y: 2}\n"                      // 7
+    "\tvalues := []int{3, 4}\n"                       // 8
+    "\tprintln(name, p.X, len(values))\n"             // 9
+    "}\n";                                            // 10
 const std::string kPanics =
     "package main\n"
     "\n"
@@ -163,6 +177,48 @@ TEST_F(DebuggerE2eTest, ABreakpointInALoopMovedByAnEditIsHitAtItsNewLineAgainAnd
     }
     EXPECT_TRUE(editor.document(main).markerLines(18).empty());
     EXPECT_EQ(editor.document(main).markerLines(16), (std::vector<int>{8})) << "the breakpoint stays";
+}
+
+TEST_F(DebuggerE2eTest, TheWindowShowsTheLocalsOfEveryKindAndOpensAStruct) {
+    const int main = open(L"main.go", kKinds);
+    caretOnLine(9);
+    editor.runCommand(kToggleBreakpoint);
+    editor.runCommand(kDebug);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(main, 9); }, kLaunchBound)) << narrow(editor.outputText());
+    HWND window = nullptr;
+    for (const LoggedMessage& docked : editor.messages(NPPM_DMMREGASDCKDLG))
+        if (docked.dock.name == L"Go debug") window = docked.dock.client;
+    ASSERT_NE(window, nullptr);
+    const HWND tree = GetDlgItem(window, 103);
+    ASSERT_TRUE(waitFor([&] { return treeViewTexts(tree).size() >= 4; }));
+    const std::vector<std::wstring> texts = treeViewTexts(tree);
+    const auto shows = [&](const std::wstring& start) {
+        for (const std::wstring& text : texts)
+            if (text.rfind(start, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(L"name = \"gopher\"")) << narrow(texts.front());
+    EXPECT_TRUE(shows(L"p = main.point {X: 1, Y: 2}"));
+    EXPECT_TRUE(shows(L"values = []int len: 2, cap: 2, [3,4]"));
+    // The struct opened: its fields, asked of dlv then.
+    for (const HTREEITEM scope : treeViewRoots(tree)) {
+        for (const HTREEITEM item : treeViewChildren(tree, scope)) {
+            wchar_t text[64] = {};
+            TVITEMW query = {};
+            query.mask = TVIF_TEXT;
+            query.hItem = item;
+            query.pszText = text;
+            query.cchTextMax = 64;
+            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+            if (std::wstring(text).rfind(L"p = ", 0) == 0) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        }
+    }
+    EXPECT_TRUE(waitFor([&] {
+        for (const std::wstring& text : treeViewTexts(tree))
+            if (text == L"Y = 2 (int)") return true;
+        return false;
+    })) << "the struct's fields";
+    editor.runCommand(kStopDebugging);
 }
 
 TEST_F(DebuggerE2eTest, APanicStopsWithItsMessage) {

@@ -6,6 +6,7 @@
 // debugged, go commands refused meanwhile; and on 32-bit Windows, the one word that debugging
 // needs 64-bit Windows.
 
+#include "ControlTexts.h"
 #include "EnvironmentGuard.h"
 #include "FakeToolLog.h"
 #include "StandInEditor.h"
@@ -15,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <commctrl.h>
+#include <commctrl.h>  // the tree's messages
 
 #include <string>
 #include <vector>
@@ -118,35 +119,6 @@ protected:
         CloseHandle(process);
         return ended;
     }
-    // The "Go debug" window's parts: the call stack's rows and the tree's texts, depth first.
-    static std::vector<std::wstring> listRows(HWND list) {
-        std::vector<std::wstring> rows;
-        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            std::wstring row(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, L'\0');
-            row.resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row.data()))));
-            rows.push_back(row);
-        }
-        return rows;
-    }
-    static void treeTexts(HWND tree, HTREEITEM item, std::vector<std::wstring>& texts) {
-        for (; item != nullptr; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-            wchar_t text[256] = {};
-            TVITEMW query = {};
-            query.mask = TVIF_TEXT;
-            query.hItem = item;
-            query.pszText = text;
-            query.cchTextMax = 256;
-            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-            texts.push_back(text);
-            treeTexts(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))), texts);
-        }
-    }
-    static std::vector<std::wstring> treeTexts(HWND tree) {
-        std::vector<std::wstring> texts;
-        treeTexts(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), texts);
-        return texts;
-    }
     bool waitForStatus(const std::wstring& text) {
         return editor.pumpUntil([&] { return editor.statusFields[0] == text; }, kBound);
     }
@@ -218,15 +190,13 @@ TEST_F(DebuggerTest, ASessionStopsAtTheBreakpointByItsCurrentLineAndEndsWithTheP
     EXPECT_EQ(docked[1].dock.name, L"Go debug");
     const HWND window = docked[1].dock.client;
     const HWND stack = GetDlgItem(window, 102), tree = GetDlgItem(window, 103);
-    ASSERT_TRUE(editor.pumpUntil([&] { return treeTexts(tree).size() >= 3; }, kBound));
-    EXPECT_EQ(listRows(stack), (std::vector<std::wstring>{L"main.main  main.go:7", L"runtime.main"}));
-    EXPECT_EQ(treeTexts(tree), (std::vector<std::wstring>{L"Locals", L"n = 10 (int)", L"p = main.Point {X: 1, Y: 2} (main.Point)"}));
-    HTREEITEM point = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD,
-        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
-    point = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(point)));
+    ASSERT_TRUE(editor.pumpUntil([&] { return treeViewTexts(tree).size() >= 3; }, kBound));
+    EXPECT_EQ(listBoxRows(stack), (std::vector<std::wstring>{L"main.main  main.go:7", L"runtime.main"}));
+    EXPECT_EQ(treeViewTexts(tree), (std::vector<std::wstring>{L"Locals", L"n = 10 (int)", L"p = main.Point {X: 1, Y: 2} (main.Point)"}));
+    const HTREEITEM point = treeViewChildren(tree, treeViewRoots(tree).at(0)).at(1);
     SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(point));
-    ASSERT_TRUE(editor.pumpUntil([&] { return treeTexts(tree).size() == 5; }, kBound));
-    EXPECT_EQ(treeTexts(tree)[3], L"X = 1 (int)");
+    ASSERT_TRUE(editor.pumpUntil([&] { return treeViewTexts(tree).size() == 5; }, kBound));
+    EXPECT_EQ(treeViewTexts(tree)[3], L"X = 1 (int)");
 
     // Stopped, the mouse resting on a name shows its value, and moving on closes it.
     const size_t name = editor.document(main).text.find("println(i)") + 8;
