@@ -10,19 +10,23 @@ HTREEITEM next(HWND tree, WPARAM which, HTREEITEM item) {
 
 void collect(HWND tree, HTREEITEM item, std::vector<std::wstring>& texts) {
     for (; item != nullptr; item = next(tree, TVGN_NEXT, item)) {
-        wchar_t text[512] = {};
-        TVITEMW query = {};
-        query.mask = TVIF_TEXT;
-        query.hItem = item;
-        query.pszText = text;
-        query.cchTextMax = 512;
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-        texts.push_back(text);
+        texts.push_back(treeViewText(tree, item));
         collect(tree, next(tree, TVGN_CHILD, item), texts);
     }
 }
 
 }  // namespace
+
+std::wstring treeViewText(HWND tree, HTREEITEM item) {
+    wchar_t text[512] = {};
+    TVITEMW query = {};
+    query.mask = TVIF_TEXT;
+    query.hItem = item;
+    query.pszText = text;
+    query.cchTextMax = 512;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    return text;
+}
 
 std::vector<std::wstring> listBoxRows(HWND list) {
     std::vector<std::wstring> rows;

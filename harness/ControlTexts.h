@@ -10,6 +10,7 @@
 
 std::vector<std::wstring> listBoxRows(HWND list);
 std::vector<std::wstring> treeViewTexts(HWND tree);
+std::wstring treeViewText(HWND tree, HTREEITEM item);
 // The tree's items at the top level, in order.
 std::vector<HTREEITEM> treeViewRoots(HWND tree);
 // An item's children, in order.

@@ -203,14 +203,7 @@ TEST_F(DebuggerE2eTest, TheWindowShowsTheLocalsOfEveryKindAndOpensAStruct) {
     // The struct opened: its fields, asked of dlv then.
     for (const HTREEITEM scope : treeViewRoots(tree)) {
         for (const HTREEITEM item : treeViewChildren(tree, scope)) {
-            wchar_t text[64] = {};
-            TVITEMW query = {};
-            query.mask = TVIF_TEXT;
-            query.hItem = item;
-            query.pszText = text;
-            query.cchTextMax = 64;
-            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-            if (std::wstring(text).rfind(L"p = ", 0) == 0) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+            if (treeViewText(tree, item).rfind(L"p = ", 0) == 0) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
         }
     }
     EXPECT_TRUE(waitFor([&] {
