@@ -217,7 +217,6 @@ void DebugSession::showStack(int thread) {
     client_->request("stackTrace", {{"threadId", thread}, {"startFrame", 0}, {"levels", kStackLevels}},
                      [this](const DapIncoming& stack) {
                          frames_ = stack.success ? readStackFrames(stack.body) : std::vector<StackFrame>();
-                         locals_.clear();
                          if (state_ != State::kStopped) return;
                          if (window_ != nullptr) window_->setFrames(frames_, 0);
                          if (!frames_.empty()) showFrame(frames_.front());
@@ -247,8 +246,7 @@ void DebugSession::showFrame(const StackFrame& frame) {
         const int reference = scopes.front().variablesReference;
         client_->request("variables", {{"variablesReference", reference}}, [this, reference](const DapIncoming& variables) {
             if (!variables.success || state_ != State::kStopped) return;
-            locals_ = readVariables(variables.body);
-            if (window_ != nullptr) window_->setChildren(reference, locals_);
+            if (window_ != nullptr) window_->setChildren(reference, readVariables(variables.body));
         });
     });
 }
@@ -289,7 +287,6 @@ void DebugSession::resume(const char* command) {
     hoverEnded();
     breakpoints_.showStoppedAt(-1);
     frames_.clear();
-    locals_.clear();
     client_->request(command, {{"threadId", thread_}});
 }
 
@@ -329,7 +326,6 @@ void DebugSession::end(const std::wstring& how) {
     breakpoints_.showStoppedAt(-1);
     if (window_ != nullptr) window_->clear();
     frames_.clear();
-    locals_.clear();
     thread_ = 0;
     temporaryLine_ = 0;
     temporaryPath_.clear();

@@ -60,10 +60,6 @@ public:
     // A file's breakpoints changed: sent again while a session runs.
     void breakpointsChanged(const std::wstring& path);
 
-    // What the last stop showed, for the debug window and the tests.
-    const std::vector<StackFrame>& frames() const { return frames_; }
-    const std::vector<Variable>& locals() const { return locals_; }
-    int thread() const { return thread_; }
 
 private:
     void start();
@@ -89,7 +85,6 @@ private:
     State state_ = State::kIdle;
     int thread_ = 0;        // the thread shown: the one stopped last
     std::vector<StackFrame> frames_;
-    std::vector<Variable> locals_;
     // run to cursor: the file and line (from 1) of the breakpoint sent for this run only.
     std::wstring temporaryPath_;
     int temporaryLine_ = 0;

@@ -49,23 +49,7 @@ CmdDlg::~CmdDlg() {
     if (isCreated()) RemoveWindowSubclass(GetDlgItem(self_, IDC_CMD_OUTPUT_EDIT), editProc, kEditSubclassId);
 }
 
-void CmdDlg::showDialog(HWND hostWindow, int commandIndex) {
-    parent_ = hostWindow;
-    if (!isCreated()) {
-        tTbData data = {};
-        create(dialogId_);
-        // Without a window there is nothing to register or show; the next call tries again.
-        if (!isCreated()) return;
-        GetWindowTextW(self_, dockingName_, static_cast<int>(std::size(dockingName_)));
-        data.hClient = self_;
-        data.pszName = dockingName_;
-        data.dlgID = commandIndex;
-        data.uMask = DWS_DF_CONT_RIGHT;
-        data.pszModuleName = moduleName_;
-        SendMessageW(parent_, NPPM_DMMREGASDCKDLG, 0, reinterpret_cast<LPARAM>(&data));
-    }
-    display(true);
-}
+void CmdDlg::showDialog(HWND hostWindow, int commandIndex) { showDocked(hostWindow, commandIndex); }
 
 void CmdDlg::hideDialog() { display(false); }
 

@@ -25,3 +25,21 @@ void DockingDlgInterface::display(bool toShow) const {
 INT_PTR DockingDlgInterface::dialogProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     return FALSE;
 }
+
+void DockingDlgInterface::showDocked(HWND hostWindow, int commandIndex) {
+    parent_ = hostWindow;
+    if (!isCreated()) {
+        create(dialogId_);
+        // Without a window there is nothing to register or show; the next call tries again.
+        if (!isCreated()) return;
+        GetWindowTextW(self_, dockingName_, static_cast<int>(std::size(dockingName_)));
+        tTbData data = {};
+        data.hClient = self_;
+        data.pszName = dockingName_;
+        data.dlgID = commandIndex;
+        data.uMask = DWS_DF_CONT_RIGHT;
+        data.pszModuleName = moduleName_;
+        SendMessageW(parent_, NPPM_DMMREGASDCKDLG, 0, reinterpret_cast<LPARAM>(&data));
+    }
+    display(true);
+}

@@ -12,6 +12,9 @@ public:
 
     // Records module and parent, and the file-name part of the module's path.
     void init(HINSTANCE module, HWND parent) override;
+    // Creates the window, announces it and registers it with the docking manager under the
+    // command's index on the first call; shows it on every call.
+    void showDocked(HWND hostWindow, int commandIndex);
     // NPPM_DMMSHOW or NPPM_DMMHIDE for the own window, to the parent window.
     void display(bool toShow = true) const override;
 

@@ -190,16 +190,19 @@ TEST_F(EditorPathsTest, AnEditOfADocumentBothViewsShowReachesGoplsOnce) {
     startEditor();
     const int helper = open(L"helper.go", kHelper);
     editor.cloneToOtherView(helper);  // both views show it: each reports every edit
-    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
-    editor.edit(kHelper.find("greet()"), 0, "check(); ");
-    editor.activateIn(helper, 1);
-    editor.edit(0, 0, "// two views\n");
+    editor.activateIn(helper, 1);     // the clone shown, as the editor does, then the main view again
     editor.activateIn(helper, 0);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+    // A replacement of the same length, typed where both views show it, reported without the
+    // announcement before a deletion (another plugin narrowed the mask): counted twice, it would
+    // leave the length as it is and gopls's copy wrong.
+    editor.modEventMask = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
+    editor.edit(kHelper.find("func greet"), 10, "func hello");
     script(editsPath, {{"textDocument/formatting", json::array()}, {"textDocument/codeAction", json::array()}});
     editor.runCommand(kFormatFile);
     ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/formatting").size() == 1; }, kBound));
     EXPECT_EQ(serverText(uriOf(L"helper.go"), "textDocument/formatting"), editor.document(helper).text);
-    EXPECT_EQ(editor.document(helper).text, "// two views\npackage main\n\nfunc use() { check(); greet() }\n\nfunc greet() {}\n");
+    EXPECT_EQ(editor.document(helper).text, "package main\n\nfunc use() { greet() }\n\nfunc hello() {}\n");
 }
 
 TEST_F(EditorPathsTest, AClosingCloneLeavesTheDocumentOpenInGoplsAndFollowed) {
