@@ -1028,6 +1028,10 @@ void StandInEditor::notify(UINT code, HWND from, int ch, UINT_PTR idFrom) {
     beNotified_(&record.notification);
 }
 
+void StandInEditor::notifyRecord(SCNotification& record) {
+    if (beNotified_ != nullptr) beNotified_(&record);
+}
+
 void StandInEditor::charAdded(int ch, bool inSecondView) { notify(SCN_CHARADDED, inSecondView ? secondView : mainView, ch); }
 
 void StandInEditor::activate(int index) {

@@ -186,6 +186,8 @@ public:
     void shutdown() { notify(NPPN_SHUTDOWN, mainWindow); }
     void charAdded(int ch, bool inSecondView = false);
     void notify(UINT code, HWND from, int ch = 0, UINT_PTR idFrom = 0);
+    // Hands a whole notification record to the plugin, as the editor forwards one of a view's.
+    void notifyRecord(SCNotification& record);
     // Makes the document current and tells the plugin (NPPN_BUFFERACTIVATED).
     void activate(int index);
     // The editor is about to close the document (NPPN_FILEBEFORECLOSE); the model keeps it.
