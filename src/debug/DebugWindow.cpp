@@ -45,6 +45,22 @@ std::wstring forEditControl(const std::string& text) {
     }
 }
 
+// A control filled row by row draws nothing until the last row is in: Wine's list box otherwise
+// works out its scroll bars and paints again for every row added (about 3 ms each).
+class DrawingHeld {
+public:
+    explicit DrawingHeld(HWND control) : control_(control) { SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }
+    ~DrawingHeld() {
+        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(control_, nullptr, TRUE);
+    }
+    DrawingHeld(const DrawingHeld&) = delete;
+    DrawingHeld& operator=(const DrawingHeld&) = delete;
+
+private:
+    HWND control_;
+};
+
 int heightOf(HWND window) {
     RECT r = {};
     return GetWindowRect(window, &r) ? r.bottom - r.top : 0;
@@ -74,6 +90,7 @@ void DebugWindow::hideWindow() { display(false); }
 void DebugWindow::setThreads(const std::vector<std::pair<int, std::string>>& threads, int selectedId) {
     if (!isCreated()) return;
     const HWND box = GetDlgItem(self_, kThreadsControl);
+    const DrawingHeld held(box);
     SendMessageW(box, CB_RESETCONTENT, 0, 0);
     shownThread_ = 0;
     for (const auto& [id, name] : threads) {
@@ -90,6 +107,7 @@ void DebugWindow::setThreads(const std::vector<std::pair<int, std::string>>& thr
 void DebugWindow::setFrames(const std::vector<StackFrame>& frames, int selectedIndex) {
     if (!isCreated()) return;
     const HWND list = GetDlgItem(self_, kFramesControl);
+    const DrawingHeld held(list);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     frameDetails_.clear();
     if (detailOf_ == DetailOf::kFrame) showDetail(L"", DetailOf::kNothing);
@@ -148,6 +166,7 @@ void DebugWindow::addNode(HTREEITEM parent, const std::string& text, int referen
 
 void DebugWindow::setScopes(const std::vector<VariableScope>& scopes) {
     if (!isCreated()) return;
+    const DrawingHeld held(GetDlgItem(self_, kVariablesControl));
     SendMessageW(GetDlgItem(self_, kVariablesControl), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     forgetNodes();
     for (const VariableScope& scope : scopes) addNode(TVI_ROOT, scope.name, scope.variablesReference, scope.name);
@@ -163,6 +182,7 @@ void DebugWindow::setChildren(int variablesReference, const std::vector<Variable
     const HTREEITEM parent = awaiting->item;
     awaiting->asked = true;  // opening it later asks for nothing
     awaiting->filled = true;
+    const DrawingHeld held(GetDlgItem(self_, kVariablesControl));
     for (const Variable& child : children) {
         addNode(parent, variableLine(child), child.variablesReference, variableDetail(child));
     }
