@@ -14,7 +14,6 @@ namespace {
 constexpr wchar_t kMainClass[] = L"KeltoStandInEditor";
 constexpr wchar_t kLoaderHostClass[] = L"KeltoStandInLoaderHost";
 constexpr wchar_t kComponentClass[] = L"Scintilla";
-constexpr wchar_t kEditorProperty[] = L"KeltoStandInEditor";
 constexpr int kOutputEditId = 2501;
 
 // The editor's unbounded "copy every open file's name" message, which the plugin must not use.
@@ -255,7 +254,7 @@ StandInEditor::StandInEditor() {
     component_ = LoadLibraryW((programDirectory() + L"\\Scintilla.dll").c_str());
     mainWindow = CreateWindowExW(0, kMainClass, L"Stand-in editor", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
                                  nullptr, instance, nullptr);
-    SetPropW(mainWindow, kEditorProperty, this);
+    SetWindowLongPtrW(mainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(mainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::mainProc));
     loaderHost_ = CreateWindowExW(0, kLoaderHostClass, L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, instance, nullptr);
     if (component_ != nullptr) {
@@ -280,7 +279,8 @@ StandInEditor::StandInEditor() {
     for (int v = 0; v < 2; ++v) {
         if (views_[v].window == nullptr) continue;
         directPointers_[v] = {this, v};
-        SetPropW(views_[v].window, kEditorProperty, this);
+        // The component keeps its own pointer in the window's extra bytes; the user data is free.
+        SetWindowLongPtrW(views_[v].window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         views_[v].componentProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(views_[v].window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc)));
     }
@@ -296,10 +296,10 @@ int StandInEditor::accessViolations() const { return faultsSeen - faultsAtStart_
 StandInEditor::~StandInEditor() {
     if (module_ != nullptr) unload();
     for (HWND window : {secondView, mainView}) {
-        if (window != nullptr) RemovePropW(window, kEditorProperty);
+        if (window != nullptr) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     }
     if (mainWindow != nullptr) {
-        RemovePropW(mainWindow, kEditorProperty);
+        SetWindowLongPtrW(mainWindow, GWLP_USERDATA, 0);
         DestroyWindow(mainWindow);  // the views with it: they let go of their documents
     }
     if (loader_.window != nullptr) {
@@ -589,7 +589,7 @@ std::wstring StandInEditor::outputText() const {
 }
 
 LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* editor = static_cast<StandInEditor*>(GetPropW(window, kEditorProperty));
+    auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (editor != nullptr && message >= WM_USER) return editor->onHostMessage(message, wParam, lParam);
     if (editor != nullptr && message == WM_NOTIFY && lParam != 0) {
         editor->onViewNotification(*reinterpret_cast<SCNotification*>(lParam));
@@ -619,7 +619,7 @@ void StandInEditor::onViewNotification(const SCNotification& notification) {
 }
 
 LRESULT CALLBACK StandInEditor::viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* editor = static_cast<StandInEditor*>(GetPropW(window, kEditorProperty));
+    auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (editor == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     const int view = editor->viewIndex(window);
     if (message == WM_SETFOCUS) editor->focusedView = window;
