@@ -38,6 +38,11 @@ bool isSubsequence(std::wstring_view name, std::wstring_view query) {
 // Whether every letter of the query falls on a word start or right after the letter before it.
 // reach[i]: the query so far can end just before name[i]; one pass per letter of the query.
 bool matchesAtWordStarts(std::wstring_view name, const uint8_t* wordStart, std::wstring_view query) {
+    if (query.size() == 1) {  // one letter: some word starts with it
+        for (size_t i = 0; i < name.size(); ++i)
+            if (wordStart[i] != 0 && name[i] == query[0]) return true;
+        return false;
+    }
     constexpr size_t kInline = 128;
     std::array<uint8_t, kInline + 1> inlineReach{}, inlineNext{};
     std::vector<uint8_t> heapReach, heapNext;
@@ -116,6 +121,7 @@ std::vector<size_t> SymbolFilter::filter(std::wstring_view query) const {
     const std::wstring foldedQuery = folded(query);
     // One pass, each match into its rank's run: the order within a rank is the names' own.
     std::vector<size_t> prefix, words, rest;
+    prefix.reserve(starts_.size());  // the whole list, at most: the others join it at the end
     for (size_t i = 0; i < starts_.size(); ++i) {
         switch (rank(i, foldedQuery)) {
         case MatchRank::kPrefix: prefix.push_back(i); break;
