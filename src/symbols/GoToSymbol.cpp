@@ -36,9 +36,14 @@ void GoToSymbol::run() {
 
 void GoToSymbol::cancelPending() {
     if (documentPending_ != 0) sync_.session().cancel(documentPending_);
+    documentPending_ = 0;
+    forgetWorkspaceRequest();
+}
+
+void GoToSymbol::forgetWorkspaceRequest() {
     if (workspacePending_ != 0) sync_.session().cancel(workspacePending_);
-    documentPending_ = workspacePending_ = 0;
-    ++workspaceAsked_;
+    workspacePending_ = 0;
+    ++workspaceAsked_;  // an answer on its way no longer counts
 }
 
 void GoToSymbol::drop() {
@@ -84,28 +89,17 @@ void GoToSymbol::showFiltered() {
 void GoToSymbol::queryChanged(const std::wstring& query) {
     const bool workspace = !query.empty() && query[0] == kWorkspaceMark;
     filterText_ = workspace ? query.substr(1) : query;
-    if (!workspace) {
-        if (workspacePending_ != 0) sync_.session().cancel(workspacePending_);
-        workspacePending_ = 0;
-        ++workspaceAsked_;
-        if (workspace_) {
-            workspace_ = false;
-            setList(documentSymbols_);
-        } else {
-            showFiltered();
-        }
-        return;
-    }
-    // What the last answer holds is filtered at once; the server's answer to this text replaces it.
-    if (!workspace_) {
-        workspace_ = true;
-        setList({});
+    forgetWorkspaceRequest();
+    // The list changes sides, or what it holds is filtered at once; for the workspace, the server's
+    // answer to this text replaces it when it comes.
+    if (workspace != workspace_) {
+        workspace_ = workspace;
+        setList(workspace ? std::vector<SymbolEntry>() : documentSymbols_);
     } else {
         showFiltered();
     }
-    if (workspacePending_ != 0) sync_.session().cancel(workspacePending_);
-    workspacePending_ = 0;
-    const unsigned asked = ++workspaceAsked_;
+    if (!workspace) return;
+    const unsigned asked = workspaceAsked_;
     workspacePending_ = sync_.session().request("workspace/symbol", {{"query", wideToUtf8(filterText_)}},
                                                 [this, asked](const IncomingMessage& answer) { workspaceAnswered(asked, answer); });
 }

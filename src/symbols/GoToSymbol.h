@@ -41,6 +41,7 @@ private:
     void showFiltered();
     void choose(int row);
     void cancelPending();
+    void forgetWorkspaceRequest();
 
     NppHost host_;
     DocumentSync& sync_;
