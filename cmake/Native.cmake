@@ -52,7 +52,9 @@ set(kelto_pure_sources
   src/plugin/PluginSettings.cpp
   src/docsync/ServerCopy.cpp
   src/edits/WorkspaceEdit.cpp
-  src/codeedit/CodeEditAnswers.cpp)
+  src/codeedit/CodeEditAnswers.cpp
+  src/symbols/SymbolFilter.cpp
+  src/symbols/SymbolAnswers.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -104,6 +106,7 @@ kelto_native_test(native_lsp_features
 kelto_native_test(native_debug_view tests/unit/debug/DebugViewTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
 kelto_native_test(native_docsync tests/unit/docsync/ServerCopyTest.cpp)
+kelto_native_test(native_symbols tests/unit/symbols/SymbolFilterTest.cpp tests/unit/symbols/SymbolAnswersTest.cpp)
 kelto_native_test(native_edits tests/unit/edits/WorkspaceEditTest.cpp tests/unit/codeedit/CodeEditAnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/text/LineDiffTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
@@ -135,6 +138,7 @@ kelto_fuzz_target(go_command GoCommandFuzz.cpp)
 kelto_fuzz_target(source_location SourceLocationFuzz.cpp)
 kelto_fuzz_target(command_target CommandTargetFuzz.cpp)
 kelto_fuzz_target(lsp_stream LspStreamFuzz.cpp)
+kelto_fuzz_target(symbol_filter SymbolFilterFuzz.cpp)
 kelto_fuzz_target(lsp_features LspFeaturesFuzz.cpp)
 kelto_fuzz_target(test_at_caret TestAtCaretFuzz.cpp)
 kelto_fuzz_target(coverage_profile CoverageProfileFuzz.cpp)

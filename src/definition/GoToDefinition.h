@@ -1,7 +1,7 @@
 #pragma once
 // The Win32 half of "go to definition": textDocument/definition for the name at the caret; when
 // the answer comes while the same document, unedited, is current with the caret where it was, the file is
-// opened (NPPM_DOOPEN; a file of the standard library or the module cache too) and the caret put
+// opened (NPPM_DOOPEN, only a file on disk; one of the standard library or the module cache too) and the caret put
 // on the definition, scrolled into view. No answer or no definition: nothing happens. An edit of
 // the document meanwhile drops the request (drop()), as does an editor not free for it.
 

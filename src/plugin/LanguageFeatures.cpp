@@ -1,13 +1,15 @@
 #include "plugin/LanguageFeatures.h"
 
 LanguageFeatures::LanguageFeatures(const NppHost& host, DocumentSync& sync, bool atLineEnd)
-    : host_(host), sync_(sync), diagnostics_(host, sync, atLineEnd), hover_(host, sync), definition_(host, sync) {
+    : host_(host), sync_(sync), diagnostics_(host, sync, atLineEnd), hover_(host, sync), definition_(host, sync),
+      symbols_(host, sync) {
     sync_.onServerNotification = [this](const IncomingMessage& message) {
         if (message.method == "textDocument/publishDiagnostics") diagnostics_.onPublished(message.params);
     };
     sync_.onServerStopped = [this] {
         hover_.drop();
         definition_.drop();
+        symbols_.drop();
         closeTip();
         diagnostics_.serverStopped();
     };
@@ -70,6 +72,7 @@ void LanguageFeatures::onNotification(const SCNotification& notification) {
         typed_ = true;
         hover_.drop();
         definition_.drop();  // its position may no longer name what was asked about
+        symbols_.drop();
         closeTip();
         return;
     case SCN_UPDATEUI:
@@ -93,6 +96,7 @@ void LanguageFeatures::onNotification(const SCNotification& notification) {
     case NPPN_BUFFERACTIVATED:
         hover_.drop();
         definition_.drop();
+        symbols_.drop();
         closeTip();
         lastCaret_ = -1;
         return;
@@ -104,4 +108,9 @@ void LanguageFeatures::onNotification(const SCNotification& notification) {
 void goToDefinitionCommand(LanguageFeatures* features, const NppData& hostData) {
     if (features == nullptr || !NppHost(hostData).isGoFile()) return;
     features->goToDefinition();
+}
+
+void goToSymbolCommand(LanguageFeatures* features, const NppData& hostData) {
+    if (features == nullptr || !NppHost(hostData).isGoFile()) return;
+    features->goToSymbol();
 }

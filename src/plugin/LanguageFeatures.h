@@ -10,6 +10,7 @@
 #include "docsync/DocumentSync.h"
 #include "hover/HoverRequests.h"
 #include "host/NppHost.h"
+#include "symbols/GoToSymbol.h"
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,7 @@ public:
     // before completion shows its own.
     void onNotification(const SCNotification& notification);
     void goToDefinition() { definition_.run(); }
+    void goToSymbol() { symbols_.run(); }
     void setAtLineEnd(bool on) { diagnostics_.setAtLineEnd(on); }
     // After the others have seen a notification (the sync starts gopls): what needs gopls running is set up.
     void afterCompletion() { setUpOnce(); }
@@ -45,6 +47,7 @@ private:
     DiagnosticMarks diagnostics_;
     HoverRequests hover_;
     GoToDefinition definition_;
+    GoToSymbol symbols_;
     bool setUp_ = false;
     Tip tip_ = Tip::kNone;
     intptr_t lastCaret_ = -1;
@@ -54,3 +57,4 @@ private:
 
 // The menu command; acts only when the features exist and the current document is a Go file.
 void goToDefinitionCommand(LanguageFeatures* features, const NppData& hostData);
+void goToSymbolCommand(LanguageFeatures* features, const NppData& hostData);

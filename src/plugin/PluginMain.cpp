@@ -234,6 +234,14 @@ void goToDefinitionHandler() noexcept {
     }
 }
 
+void goToSymbolHandler() noexcept {
+    if (goCommandRunning) return;
+    try {
+        goToSymbolCommand(languageFeatures.get(), hostData);
+    } catch (...) {
+    }
+}
+
 // The commands that change code through gopls: quiet while a go command runs, nothing without gopls.
 template <void (CodeEdits::*command)()>
 void codeEditHandler() noexcept {
@@ -359,6 +367,7 @@ void fillCommandTable() {
     commandTable.setCommand(kStepOutCommandIndex, L"step out", debugHandler<&DebugSession::stepOut>, false, VK_F11, ctrl | shift);
     commandTable.setCommand(kPauseCommandIndex, L"pause", debugHandler<&DebugSession::pause>, false, 0, 0);
     commandTable.setCommand(kRunToCursorCommandIndex, L"run to cursor", debugHandler<&DebugSession::runToCursor>, false, VK_F9, ctrl);
+    commandTable.setCommand(kGoToSymbolCommandIndex, L"go to symbol", goToSymbolHandler, false, 0, 0);
 }
 
 void onSetInfo(const NppData& data) {

@@ -342,6 +342,17 @@ TEST_F(LanguageFeaturesTest, GoToDefinitionOpensTheFileWithTheCaretOnTheName) {
     ASSERT_TRUE(editor.pumpUntil([&] { return logged("answered " + id); }, kBound));
     settle();
     EXPECT_EQ(editor.count(NPPM_DOOPEN), opens);
+
+    // A definition in a file that is not on disk (gone since gopls read it): the editor is not
+    // asked to open it, which would make it offer to create it.
+    script(definitionPath, {{"uri", uriOf(L"gone.go")}, {"range", range(0, 0, 0, 1)}});
+    editor.runCommand(kGoToDefinition);
+    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/definition").size() == 5; }, kBound));
+    const std::string goneId = sent("textDocument/definition").back()["id"].dump();
+    ASSERT_TRUE(editor.pumpUntil([&] { return logged("answered " + goneId); }, kBound));
+    settle();
+    EXPECT_EQ(editor.count(NPPM_DOOPEN), opens);
+    EXPECT_TRUE(editor.createQuestions.empty());
 }
 
 TEST_F(LanguageFeaturesTest, ADefinitionAnsweredAfterTheCaretMovedIsDropped) {

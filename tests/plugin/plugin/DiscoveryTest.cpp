@@ -151,7 +151,7 @@ TEST_F(DiscoveryTest, MenuIsFilledBeforeDiscovery) {
     ASSERT_TRUE(editor.load());
     editor.setInfo();
     ASSERT_EQ(watcher.boxes().size(), 1u);
-    EXPECT_EQ(handlersWhileBoxShown, std::vector<bool>(27, true));
+    EXPECT_EQ(handlersWhileBoxShown, std::vector<bool>(33, true));
 }
 
 TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
