@@ -1,6 +1,7 @@
 #include "StandInEditor.h"
 
 #include "TestFiles.h"
+#include "TextConversion.h"
 
 #include <shlwapi.h>
 
@@ -77,14 +78,6 @@ void copyText(wchar_t* buffer, size_t units, const std::wstring& text) {
     const size_t n = std::min(units - 1, text.size());
     std::copy_n(text.data(), n, buffer);
     buffer[n] = L'\0';
-}
-
-std::wstring utf16(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-    return wide;
 }
 
 std::atomic<int> faultsSeen{0};
@@ -1155,7 +1148,7 @@ void StandInEditor::type(const std::string& text) {
     const HWND view = viewShowing(current().bufferId);
     if (view == nullptr) return;
     // A key at a time, as the keyboard sends them: UTF-16 units of the text.
-    for (const wchar_t unit : utf16(text)) {
+    for (const wchar_t unit : widen(text)) {
         const ModelSpan span(*this);
         SendMessageW(view, WM_CHAR, unit, 0);
     }
