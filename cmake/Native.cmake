@@ -26,6 +26,7 @@ set(kelto_pure_sources
   src/output/LineEnds.cpp
   src/output/OutputBound.cpp
   src/output/SourceLocation.cpp
+  src/output/PlaceList.cpp
   src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
   src/gocmd/TestAtCaret.cpp
@@ -43,6 +44,7 @@ set(kelto_pure_sources
   src/lsp/Workspace.cpp
   src/lsp/Documents.cpp
   src/lsp/Locations.cpp
+  src/lsp/PublishedDiagnostics.cpp
   src/lsp/ServerWatch.cpp
   src/diagnostics/Diagnostics.cpp
   src/diagnostics/LineEndNotes.cpp
@@ -52,7 +54,8 @@ set(kelto_pure_sources
   src/plugin/PluginSettings.cpp
   src/docsync/ServerCopy.cpp
   src/edits/WorkspaceEdit.cpp
-  src/codeedit/CodeEditAnswers.cpp)
+  src/codeedit/CodeEditAnswers.cpp
+  src/navigation/NavigationAnswers.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.

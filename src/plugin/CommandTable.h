@@ -32,10 +32,17 @@ constexpr int kStepIntoCommandIndex = 23;
 constexpr int kStepOutCommandIndex = 24;
 constexpr int kPauseCommandIndex = 25;
 constexpr int kRunToCursorCommandIndex = 26;
+// The navigation commands follow.
+constexpr int kGoToSymbolCommandIndex = 27;
+constexpr int kGoToImplementationCommandIndex = 28;
+constexpr int kGoToTypeDefinitionCommandIndex = 29;
+constexpr int kShowCallersCommandIndex = 30;
+constexpr int kShowCalleesCommandIndex = 31;
+constexpr int kListProblemsCommandIndex = 32;
 
 class CommandTable {
 public:
-    static constexpr int kCount = 27;
+    static constexpr int kCount = 33;
     static constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
 
     CommandTable() = default;

@@ -25,7 +25,7 @@ TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
     EXPECT_EQ(editor.name(), L"Kelto");
     int count = 0;
     FuncItem* items = editor.funcs(&count);
-    ASSERT_EQ(count, 27);
+    ASSERT_EQ(count, 33);
     constexpr unsigned char kAlt = 1, kCtrl = 2, kShift = 4;
     const struct { const wchar_t* name; unsigned char key; unsigned char modifiers = kAlt; } expected[] = {
         {L"go fmt", 'F'}, {L"go test", 'T'}, {L"go install", 'I'}, {L"go run", 'R'},
@@ -37,11 +37,15 @@ TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
         {L"toggle breakpoint", VK_F9, 0}, {L"debug", VK_F6, 0}, {L"stop debugging", VK_F6, kShift},
         {L"step over", VK_F10, kCtrl}, {L"step into", VK_F11, kCtrl}, {L"step out", VK_F11, kCtrl | kShift},
         {L"pause", 0}, {L"run to cursor", VK_F9, kCtrl},
+        // The navigation commands. "go to symbol" (27) is registered by its own branch: until it is
+        // merged, its entry stays empty (no name, no handler).
+        {L"", 0}, {L"go to implementation", 0}, {L"go to type definition", 0}, {L"show callers", 0},
+        {L"show callees", 0}, {L"list problems", 0},
     };
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(std::wstring(items[i].name), expected[i].name);
-        EXPECT_NE(items[i].handler, nullptr);
+        EXPECT_EQ(items[i].handler != nullptr, expected[i].name[0] != L'\0');
         EXPECT_FALSE(items[i].checkMarkAtStart);
         if (expected[i].key == 0) {
             EXPECT_EQ(items[i].shortcut, nullptr);
