@@ -108,6 +108,7 @@ kelto_native_test(native_debug_view tests/unit/debug/DebugViewTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
 kelto_native_test(native_docsync tests/unit/docsync/ServerCopyTest.cpp)
 kelto_native_test(native_edits tests/unit/edits/WorkspaceEditTest.cpp tests/unit/codeedit/CodeEditAnswersTest.cpp)
+kelto_native_test(native_navigation tests/unit/navigation/NavigationAnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/text/LineDiffTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
 
