@@ -240,7 +240,7 @@ TEST_F(HostileEditorTest, CommandsAfterShutdownAndAfterASecondSetInfo) {
     editor.setInfo();
     int count = 0;
     FuncItem* items = editor.funcs(&count);
-    ASSERT_EQ(count, 27);
+    ASSERT_EQ(count, 33);
     for (int i = 0; i < 6; ++i) ASSERT_NE(items[i].shortcut, nullptr) << i;
     editor.ready();
     expectGoTestWorks();
@@ -302,7 +302,7 @@ TEST_F(BeforeSetInfoTest, ExportsBeforeSetInfoDoNothingAndTheStartStillWorks) {
     editor.addDocument(mainGo, kCallDocument);
     int count = 0;
     FuncItem* items = editor.funcs(&count);
-    ASSERT_EQ(count, 27);
+    ASSERT_EQ(count, 33);
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(items[i].handler, nullptr) << i;
         EXPECT_EQ(items[i].shortcut, nullptr) << i;

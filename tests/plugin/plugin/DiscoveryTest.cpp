@@ -151,7 +151,10 @@ TEST_F(DiscoveryTest, MenuIsFilledBeforeDiscovery) {
     ASSERT_TRUE(editor.load());
     editor.setInfo();
     ASSERT_EQ(watcher.boxes().size(), 1u);
-    EXPECT_EQ(handlersWhileBoxShown, std::vector<bool>(27, true));
+    // Every entry but "go to symbol" (27), which its own branch registers: until it is merged, empty.
+    std::vector<bool> expected(33, true);
+    expected[27] = false;
+    EXPECT_EQ(handlersWhileBoxShown, expected);
 }
 
 TEST_F(DiscoveryTest, NoGoAnywhereTellsTheUserOnceAndStillTries) {
