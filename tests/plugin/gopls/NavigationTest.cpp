@@ -258,7 +258,7 @@ TEST_F(NavigationTest, AnAnswerToACaretThatMovedOrATextThatChangedIsDropped) {
                 {"textDocument/prepareCallHierarchy", json::array({item("greet", L"helper.go", 2, 5)})},
                 {"callHierarchy/incomingCalls", calls},
                 {"callHierarchy/outgoingCalls", calls},
-                {"answerDelayMs", {{c.delayed, 500}}}});
+                {"answerDelayMs", {{c.delayed, 1500}}}});  // long enough for the change to come first
         editor.document(main).text = kMain;
         editor.activate(main);
         editor.current().caret = static_cast<intptr_t>(kGreetInMain + 1);
@@ -275,7 +275,7 @@ TEST_F(NavigationTest, AnAnswerToACaretThatMovedOrATextThatChangedIsDropped) {
             editor.current().caret = static_cast<intptr_t>(kGreetInMain + 2);
         }
         ASSERT_TRUE(editor.pumpUntil([&] { return answeredCount() > answered; }, kBound));
-        settle(600);
+        settle(500);
         EXPECT_FALSE(editor.outputShown());
         EXPECT_EQ(editor.count(NPPM_DOOPEN), 0);
         EXPECT_TRUE(editor.statusFields.empty() || status().empty()) << narrow(status());
@@ -304,7 +304,7 @@ TEST_F(NavigationTest, ProblemsOfEveryFileAreListedErrorsFirstThenByFileAndLine)
     }));
     startWithMain();
     ASSERT_TRUE(editor.pumpUntil([&] { return publishedCount() == 3; }, kBound));
-    settle();
+    settle(500);
     editor.runCommand(kListProblems);
     ASSERT_TRUE(editor.outputShown()) << "listed at once: nothing is asked";
     EXPECT_EQ(editor.outputText(), L"3 errors, 2 warnings\r\n"
@@ -320,10 +320,10 @@ TEST_F(NavigationTest, ProblemsOfEveryFileAreListedErrorsFirstThenByFileAndLine)
     // A file gopls publishes an empty list for has no problems left; the others stand.
     publish(json::array({{{"uri", uriOf(L"shapes.go")}, {"diagnostics", json::array()}}}));
     editor.activate(0);
-    const size_t published = sent("textDocument/didChange").size();
+    const size_t published = publishedCount();
     editor.edit(kMain.size(), 0, "\n");
-    ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didChange").size() > published; }, kBound));
-    settle();
+    ASSERT_TRUE(editor.pumpUntil([&] { return publishedCount() > published; }, kBound));
+    settle(500);
     editor.runCommand(kListProblems);
     EXPECT_EQ(editor.outputText(), L"2 errors, 2 warnings\r\n"
                                    L"src\\hello\\helper.go:3:32: error: undefined: s\r\n"
@@ -372,7 +372,8 @@ TEST_F(NavigationTest, NothingIsAskedOrShownDuringAGoCommand) {
     ASSERT_NE(runner, nullptr);
     std::thread menu([runner] {
         Sleep(800);
-        SendMessageW(runner, WM_APP, 0, 0);
+        DWORD_PTR result = 0;  // a bound, so that a command that ended first cannot leave the test hanging
+        SendMessageTimeoutW(runner, WM_APP, 0, 0, SMTO_NORMAL, 10000, &result);
     });
     editor.runCommand(kGoTest);  // returns when the fake go.exe has ended
     menu.join();
