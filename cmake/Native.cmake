@@ -26,6 +26,7 @@ set(kelto_pure_sources
   src/output/LineEnds.cpp
   src/output/OutputBound.cpp
   src/output/SourceLocation.cpp
+  src/output/PlaceList.cpp
   src/gocmd/CommandTarget.cpp
   src/gocmd/CommandModel.cpp
   src/gocmd/TestAtCaret.cpp
@@ -43,6 +44,7 @@ set(kelto_pure_sources
   src/lsp/Workspace.cpp
   src/lsp/Documents.cpp
   src/lsp/Locations.cpp
+  src/lsp/PublishedDiagnostics.cpp
   src/lsp/ServerWatch.cpp
   src/diagnostics/Diagnostics.cpp
   src/diagnostics/LineEndNotes.cpp
@@ -54,7 +56,8 @@ set(kelto_pure_sources
   src/edits/WorkspaceEdit.cpp
   src/codeedit/CodeEditAnswers.cpp
   src/symbols/SymbolFilter.cpp
-  src/symbols/SymbolAnswers.cpp)
+  src/symbols/SymbolAnswers.cpp
+  src/navigation/NavigationAnswers.cpp)
 list(TRANSFORM kelto_pure_sources PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # The same sources twice: plain for the unit tests, with libFuzzer's coverage for the fuzz targets.
@@ -108,6 +111,7 @@ kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)
 kelto_native_test(native_docsync tests/unit/docsync/ServerCopyTest.cpp)
 kelto_native_test(native_symbols tests/unit/symbols/SymbolFilterTest.cpp tests/unit/symbols/SymbolAnswersTest.cpp)
 kelto_native_test(native_edits tests/unit/edits/WorkspaceEditTest.cpp tests/unit/codeedit/CodeEditAnswersTest.cpp)
+kelto_native_test(native_navigation tests/unit/navigation/NavigationAnswersTest.cpp)
 kelto_native_test(native_text_gocmd tests/unit/text/SplitQuoteTest.cpp tests/unit/text/LineDiffTest.cpp tests/unit/gocmd/goCommandBindTest.cpp
   tests/unit/gocmd/CommandTargetTest.cpp tests/unit/gocmd/TestAtCaretTest.cpp tests/unit/gocmd/RunStatusTest.cpp)
 

@@ -1,6 +1,7 @@
 #include "codeedit/CodeEditAnswers.h"
 
 #include "edits/WorkspaceEdit.h"
+#include "lsp/Answers.h"
 #include "lsp/Locations.h"
 
 #include <algorithm>
@@ -70,34 +71,9 @@ bool renameName(const json& answer, std::string_view text, const LspPosition& ca
         const size_t from = lines.offsetOf(start);
         name = std::string(text.substr(from, lines.offsetOf(end) - from));
     } else if (answer.value("defaultBehavior", false)) {
-        // The identifier around the caret.
-        const LineTable lines(text);
-        const size_t at = lines.offsetOf(caret);
-        auto word = [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                   static_cast<unsigned char>(c) >= 0x80;
-        };
-        size_t from = at, to = at;
-        while (from > 0 && word(text[from - 1])) --from;
-        while (to < text.size() && word(text[to])) ++to;
-        name = std::string(text.substr(from, to - from));
+        name = identifierAround(text, LineTable(text).offsetOf(caret));
     }
     return !name.empty();
-}
-
-std::vector<ServerPlace> placesOf(const json& answer) {
-    std::vector<ServerPlace> places;
-    if (!answer.is_array()) return places;
-    for (const json& location : answer) {
-        if (!location.is_object() || !location.contains("uri") || !location["uri"].is_string()) continue;
-        ServerPlace place;
-        LspPosition end;
-        if (!readLspRange(location.value("range", json()), place.position, end)) continue;
-        place.uri = location["uri"].get<std::string>();
-        if (place.uri.empty()) continue;
-        places.push_back(std::move(place));
-    }
-    return places;
 }
 
 std::vector<OfferedAction> offeredActions(const json& answer) {

@@ -26,14 +26,6 @@ nlohmann::json formatAndImportsEdit(const std::string& uri, int64_t version, con
 // range; false for null, an error, or an empty name.
 bool renameName(const nlohmann::json& answer, std::string_view text, const LspPosition& caret, std::string& name);
 
-// A place of a Location list (textDocument/references).
-struct ServerPlace {
-    std::string uri;
-    LspPosition position;
-};
-// The well-formed Locations of the answer, in its order; an answer that is not a list gives none.
-std::vector<ServerPlace> placesOf(const nlohmann::json& answer);
-
 // One action offered for a place: its title, and its edit and/or its command.
 struct OfferedAction {
     std::string title;

@@ -2,6 +2,7 @@
 
 #include "codeedit/CodeEditAnswers.h"
 #include "codeedit/RenameDialog.h"
+#include "docsync/PlaceListing.h"
 #include "lsp/Locations.h"
 #include "lsp/Workspace.h"
 #include "output/SourceJump.h"
@@ -22,34 +23,6 @@ using nlohmann::json;
 json positionJson(const LspPosition& position) { return {{"line", position.line}, {"character", position.character}}; }
 
 std::wstring pathOfUri(const std::string& uri) { return utf8ToWide(windowsPathOfFileUri(uri)); }
-
-// A line of a text (from 0), without its line end.
-std::string_view lineOf(std::string_view text, size_t line) {
-    size_t start = 0;
-    for (size_t i = 0; i < line; ++i) {
-        const size_t next = text.find('\n', start);
-        if (next == std::string_view::npos) return std::string_view();
-        start = next + 1;
-    }
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start && text[end - 1] == '\r') --end;
-    return text.substr(start, end - start);
-}
-
-// A listed place, its file named as go names its own (relative to the folder), which a
-// double-click or Enter opens.
-std::wstring placeLine(const std::wstring& folder, const std::wstring& path, size_t line, size_t column) {
-    return sourcePathShown(folder, path) + L":" + std::to_wstring(line) + L":" + std::to_wstring(column);
-}
-
-// The workspace folder of a document: where its listed places are named from.
-std::wstring workspaceFolderOf(const std::wstring& path) { return workspaceRootFor(path, isFileOnDisk); }
-
-// The column (bytes from 1) of a UTF-16 position in its line of the text.
-size_t byteColumnOf(std::string_view text, const LspPosition& position) {
-    return byteOffsetOfUnits(lineOf(text, position.line), position.character) + 1;
-}
 
 constexpr wchar_t kBrowserVariable[] = L"KELTO_BROWSER";
 
@@ -101,9 +74,7 @@ bool CodeEdits::ask(Asked& asked) {
 }
 
 bool CodeEdits::stillFits(const Asked& asked, bool caretToo) const {
-    if (!editorFree()) return false;
-    if (host_.mainViewBuffer() != asked.at.document || !sync_.unchangedSince(asked.at.document, asked.version)) return false;
-    return !caretToo || host_.sendToMainView(SCI_GETCURRENTPOS) == asked.at.caret;
+    return sync_.answerFits(asked.at, asked.version, caretToo);
 }
 
 SentDocuments CodeEdits::sentDocuments() const {
@@ -123,24 +94,10 @@ SentDocuments CodeEdits::sentDocuments() const {
     };
 }
 
-std::string CodeEdits::textOf(const std::string& uri) const {
-    SentDocument document;
-    if (sentDocuments()(uri, document)) return std::string(document.text);
-    std::string text;
-    readFileText(pathOfUri(uri), text);
-    return text;
-}
-
 AppliedEdit CodeEdits::apply(const json& edit) {
     AppliedEdit applied = applyWorkspaceEdit(host_, edit, sentDocuments());
     if (applied.problem != EditProblem::kNone) host_.showStatus(refusalMessage(applied.problem));
     return applied;
-}
-
-void CodeEdits::showOutput(const std::wstring& text, const std::wstring& folder) {
-    output_.showDialog(host_.data().mainWindow, outputCommand_);
-    output_.setText(text);
-    output_.setWorkingDirectory(host_.data(), folder);  // the places are named from it
 }
 
 // Formatting and the imports' action, both for the same version; whenBoth runs once both came.
@@ -269,11 +226,11 @@ bool CodeEdits::showDocument(const nlohmann::json& params) {
         if (!path.empty()) {
             LspPosition start, end;
             const bool selected = params.contains("selection") && readRange(params["selection"], start, end);
-            const std::wstring folder = workspaceFolderOf(host_.currentFilePath());
+            const std::wstring folder = placesFolderOf(host_.currentFilePath());
             // A missing file is never asked for: the editor would offer to create it.
             shown = sourcePathMayBeOpened(folder, path) && isFileOnDisk(path) &&
                     openSourceLocation(host_.data(), path, selected ? static_cast<int>(start.line) + 1 : 1,
-                                       selected ? static_cast<int>(byteColumnOf(textOf(uri), start)) : 0);
+                                       selected ? static_cast<int>(PlaceReader(sync_).place({uri, start}, std::wstring()).column) : 0);
         } else if (isLoopbackWebAddress(uri)) {
             shown = openInBrowser(utf8ToWide(uri));
         }
@@ -310,14 +267,14 @@ void CodeEdits::renameSymbol() {
             if (!stillFits(asked, true)) return;
             const AppliedEdit applied = apply(renamed.result);
             if (!applied.applied) return;
-            std::wstring text = L"renamed " + utf8ToWide(name) + L" to " + chosen + L": " +
-                                std::to_wstring(applied.placeCount()) + (applied.placeCount() == 1 ? L" place" : L" places") +
-                                L" in " + std::to_wstring(applied.files.size()) + (applied.files.size() == 1 ? L" file" : L" files");
-            const std::wstring folder = workspaceFolderOf(asked.path);
+            const std::wstring heading = L"renamed " + utf8ToWide(name) + L" to " + chosen + L": " +
+                                         countOf(applied.placeCount(), L"place", L"places") + L" in " +
+                                         countOf(applied.files.size(), L"file", L"files");
+            std::vector<ListedPlace> places;
             for (const ChangedFile& file : applied.files) {
-                for (const TextPlace& place : file.places) text += L"\n" + placeLine(folder, file.path, place.line, place.column);
+                for (const TextPlace& place : file.places) places.push_back({file.path, place.line, place.column, std::wstring()});
             }
-            showOutput(text, folder);
+            showPlaceList(host_.data(), output_, outputCommand_, placesFolderOf(asked.path), heading, places);
         });
     });
 }
@@ -337,21 +294,13 @@ void CodeEdits::findReferences() {
     referencesId_ = sync_.session().request("textDocument/references", params, [this, asked, name](const IncomingMessage& answer) {
         referencesId_ = 0;
         if (answer.failed || !stillFits(asked, true)) return;
-        const std::vector<ServerPlace> places = placesOf(answer.result);
+        const std::vector<ServerPlace> places = locationPlaces(answer.result);
         if (places.empty()) return;
-        std::map<std::string, std::string> texts;  // by address, each read once
-        const std::wstring folder = workspaceFolderOf(asked.path);
-        std::wstring text = std::to_wstring(places.size()) + (places.size() == 1 ? L" reference to " : L" references to ") +
-                            utf8ToWide(name);
-        for (const ServerPlace& place : places) {
-            auto found = texts.find(place.uri);
-            if (found == texts.end()) found = texts.emplace(place.uri, textOf(place.uri)).first;
-            std::string_view shown = lineOf(found->second, place.position.line);
-            while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t')) shown.remove_prefix(1);
-            text += L"\n" + placeLine(folder, pathOfUri(place.uri), place.position.line + 1, byteColumnOf(found->second, place.position)) +
-                    L": " + utf8ToWide(std::string(shown));
-        }
-        showOutput(text, folder);
+        PlaceReader reader(sync_);
+        std::vector<ListedPlace> listed;
+        for (const ServerPlace& place : places) listed.push_back(reader.place(place));
+        showPlaceList(host_.data(), output_, outputCommand_, placesFolderOf(asked.path),
+                      countOf(places.size(), L"reference", L"references") + L" to " + utf8ToWide(name), listed);
     });
 }
 

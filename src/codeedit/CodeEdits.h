@@ -66,8 +66,6 @@ private:
     void onServerRequest(const IncomingMessage& message);
     AppliedEdit apply(const nlohmann::json& edit);
     SentDocuments sentDocuments() const;
-    std::string textOf(const std::string& uri) const;
-    void showOutput(const std::wstring& text, const std::wstring& folder);
     bool showDocument(const nlohmann::json& params);
     void cancel(int64_t& id);
 

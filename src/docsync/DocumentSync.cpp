@@ -124,6 +124,11 @@ bool DocumentSync::eventsFollowed(HWND view) const {
     return (SendMessageW(view, SCI_GETMODEVENTMASK, 0, 0) & kNeededEvents) == kNeededEvents;
 }
 
+bool DocumentSync::answerFits(const AskedAt& asked, int version, bool caretToo) const {
+    if (!answersMayAct() || host_.mainViewBuffer() != asked.document || !unchangedSince(asked.document, version)) return false;
+    return !caretToo || host_.sendToMainView(SCI_GETCURRENTPOS) == asked.caret;
+}
+
 bool DocumentSync::unchangedSince(intptr_t buffer, int version) const {
     const ServerCopy* copy = copyOf(buffer);
     if (copy == nullptr) return false;

@@ -77,6 +77,9 @@ public:
     intptr_t mainBuffer() const { return mainBuffer_; }
     // True when what was asked at this version of the document still stands: no edit since.
     bool unchangedSince(intptr_t buffer, int version) const;
+    // Whether an answer to what was asked there may act now: the editor free (answersMayAct), the
+    // same document in the main view, unedited since that version, and (caretToo) the caret where it was.
+    bool answerFits(const AskedAt& asked, int version, bool caretToo) const;
     // The version last sent of an open buffer (0: not open in gopls).
     int versionOf(intptr_t buffer) const;
     // The copy gopls has of an open buffer, or null.

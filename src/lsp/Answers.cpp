@@ -2,6 +2,8 @@
 
 #include "lsp/Positions.h"
 
+#include <algorithm>
+
 namespace {
 
 using nlohmann::json;
@@ -28,6 +30,13 @@ long long indexMember(const json& object, const char* name) {
 }
 
 }  // namespace
+
+std::string identifierAround(std::string_view text, size_t offset) {
+    size_t from = std::min(offset, text.size()), to = from;
+    while (from > 0 && isIdentifierByte(static_cast<unsigned char>(text[from - 1]))) --from;
+    while (to < text.size() && isIdentifierByte(static_cast<unsigned char>(text[to]))) ++to;
+    return std::string(text.substr(from, to - from));
+}
 
 std::string completionListText(const json& result, char separator) {
     const json* items = &result;

@@ -23,6 +23,10 @@ struct CallTip {
 // False when the answer has no signature (null, none, or one whose label is empty).
 bool signatureCallTip(const nlohmann::json& result, CallTip& tip);
 
+// The identifier around a byte offset of a text (the name a command at the caret is about):
+// ASCII letters, digits, "_" and the bytes of multi-byte characters on both sides; empty when none.
+std::string identifierAround(std::string_view text, size_t offset);
+
 // Where a request was asked.
 struct AskedAt {
     intptr_t document = 0;  // the editor's buffer id

@@ -80,6 +80,53 @@ bool readRange(const json& value, LspPosition& start, LspPosition& end) {
     return true;
 }
 
+namespace {
+
+bool stringMember(const json& object, const char* name, std::string& value) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) return false;
+    value = found->get<std::string>();
+    return true;
+}
+
+bool rangeStart(const json& object, const char* name, LspPosition& start) {
+    const auto found = object.find(name);
+    LspPosition end;
+    return found != object.end() && readRange(*found, start, end);
+}
+
+bool readLocation(const json& entry, ServerPlace& place) {
+    if (!entry.is_object()) return false;
+    ServerPlace read;
+    if (stringMember(entry, "uri", read.uri)) {
+        if (!rangeStart(entry, "range", read.position)) return false;
+    } else if (stringMember(entry, "targetUri", read.uri)) {
+        if (!rangeStart(entry, "targetSelectionRange", read.position) &&
+            !rangeStart(entry, "targetRange", read.position)) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    place = std::move(read);
+    return true;
+}
+
+}  // namespace
+
+std::vector<ServerPlace> locationPlaces(const json& answer) {
+    std::vector<ServerPlace> places;
+    ServerPlace place;
+    if (!answer.is_array()) {
+        if (readLocation(answer, place)) places.push_back(std::move(place));
+        return places;
+    }
+    for (const json& entry : answer) {
+        if (readLocation(entry, place)) places.push_back(std::move(place));
+    }
+    return places;
+}
+
 std::string windowsPathOfFileUri(std::string_view uri) {
     constexpr std::string_view kScheme = "file://";
     if (!startsWithNoCase(uri, kScheme)) return std::string();

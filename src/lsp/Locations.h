@@ -8,11 +8,23 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // {"line": n, "character": n} with two integers >= 0.
 bool readPosition(const nlohmann::json& value, LspPosition& position);
 // {"start": position, "end": position}; an end before its start is read as the start.
 bool readRange(const nlohmann::json& value, LspPosition& start, LspPosition& end);
+
+// A place the server names: a file's address and the start of a range in it.
+struct ServerPlace {
+    std::string uri;
+    LspPosition position;
+};
+// The places of an answer that points somewhere (definition, references, implementation, type
+// definition): a Location, or a list of Locations ({uri, range}) or of LocationLinks ({targetUri,
+// targetSelectionRange, else targetRange}), in the answer's order. Entries with no address or no
+// well-formed range are left out; null or anything else gives none.
+std::vector<ServerPlace> locationPlaces(const nlohmann::json& answer);
 
 // The Windows path (UTF-8) of a file address: file:///C:/a%20b/x.go is C:\a b\x.go,
 // file://server/share/x.go is \\server\share\x.go. The drive letter is kept as written, a query or

@@ -12,6 +12,7 @@
 #include "gocmd/TestAtCaret.h"
 #include "process/ExecutableSearch.h"
 #include "host/NppHost.h"
+#include "navigation/Navigation.h"
 #include "output/CmdDlg.h"
 #include "plugin/CommandTable.h"
 #include "plugin/LanguageFeatures.h"
@@ -41,6 +42,8 @@ std::unique_ptr<goCompleter> completionEngine;
 std::unique_ptr<LanguageFeatures> languageFeatures;
 // Format, rename, quick fix, references and the server's edits: stands on the sync too.
 std::unique_ptr<CodeEdits> codeEdits;
+// Implementations, type definitions, callers, callees and problems: stands on the sync too.
+std::unique_ptr<Navigation> navigation;
 // The breakpoints and the debug session on them; made by setInfo, as the coverage marks.
 std::unique_ptr<Breakpoints> breakpoints;
 std::unique_ptr<DebugSession> debugSession;
@@ -118,6 +121,7 @@ ServerOptions goplsOptions(const Settings& chosen) {
 
 // The features first, the sync they stand on last.
 void endLanguageObjects() {
+    navigation.reset();
     codeEdits.reset();
     languageFeatures.reset();
     completionEngine.reset();
@@ -140,11 +144,18 @@ void startLanguageFeatures() {
     languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), *documentSync, chosen.diagnosticsAtLineEnd);
     codeEdits = std::make_unique<CodeEdits>(NppHost(hostData), *documentSync, outputWindow, kShowOutputCommandIndex);
     codeEdits->formatOnSave = chosen.formatOnSave;
-    // The server's diagnostics reach the features, then the quick fixes' context.
+    navigation = std::make_unique<Navigation>(NppHost(hostData), *documentSync, outputWindow, kShowOutputCommandIndex);
+    // The server's diagnostics reach the features, then the quick fixes' context and the problems' list.
     auto toFeatures = std::move(documentSync->onServerNotification);
     documentSync->onServerNotification = [toFeatures](const IncomingMessage& message) {
         if (toFeatures) toFeatures(message);
         if (codeEdits) codeEdits->onServerNotification(message);
+        if (navigation) navigation->onServerNotification(message);
+    };
+    auto stoppedToFeatures = std::move(documentSync->onServerStopped);
+    documentSync->onServerStopped = [stoppedToFeatures] {
+        if (stoppedToFeatures) stoppedToFeatures();
+        if (navigation) navigation->serverStopped();
     };
 }
 
@@ -248,6 +259,16 @@ void codeEditHandler() noexcept {
     if (goCommandRunning) return;
     try {
         if (codeEdits && NppHost(hostData).isGoFile()) (codeEdits.get()->*command)();
+    } catch (...) {
+    }
+}
+
+// The navigation commands: quiet while a go command runs, nothing without gopls.
+template <void (Navigation::*command)()>
+void navigationHandler() noexcept {
+    if (goCommandRunning) return;
+    try {
+        if (navigation && NppHost(hostData).isGoFile()) (navigation.get()->*command)();
     } catch (...) {
     }
 }
@@ -368,6 +389,13 @@ void fillCommandTable() {
     commandTable.setCommand(kPauseCommandIndex, L"pause", debugHandler<&DebugSession::pause>, false, 0, 0);
     commandTable.setCommand(kRunToCursorCommandIndex, L"run to cursor", debugHandler<&DebugSession::runToCursor>, false, VK_F9, ctrl);
     commandTable.setCommand(kGoToSymbolCommandIndex, L"go to symbol", goToSymbolHandler, false, 0, 0);
+    commandTable.setCommand(kGoToImplementationCommandIndex, L"go to implementation",
+                            navigationHandler<&Navigation::goToImplementation>, false, 0, 0);
+    commandTable.setCommand(kGoToTypeDefinitionCommandIndex, L"go to type definition",
+                            navigationHandler<&Navigation::goToTypeDefinition>, false, 0, 0);
+    commandTable.setCommand(kShowCallersCommandIndex, L"show callers", navigationHandler<&Navigation::showCallers>, false, 0, 0);
+    commandTable.setCommand(kShowCalleesCommandIndex, L"show callees", navigationHandler<&Navigation::showCallees>, false, 0, 0);
+    commandTable.setCommand(kListProblemsCommandIndex, L"list problems", navigationHandler<&Navigation::listProblems>, false, 0, 0);
 }
 
 void onSetInfo(const NppData& data) {
@@ -406,6 +434,7 @@ void onNotification(SCNotification* notification) {
     const bool ownSave = notification->nmhdr.code == NPPN_FILEBEFORESAVE && pluginCallDepth > 0;
     const PluginCall call;
     if (codeEdits && !ownSave) codeEdits->onNotification(*notification);
+    if (navigation) navigation->onNotification(*notification);
     // While a session is stopped the mouse resting on a name shows its value, not its documentation.
     const bool valueShown = debugSession && notification->nmhdr.code == SCN_DWELLSTART &&
                             notification->nmhdr.hwndFrom == hostData.mainView && debugSession->hoverAt(notification->position);
@@ -479,6 +508,7 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
             outputWindow.abandon();
             debugWindow.abandon();
             codeEdits.release();  // deliberately not destroyed
+            navigation.release();
             debugSession.release();
             languageFeatures.release();
             completionEngine.release();

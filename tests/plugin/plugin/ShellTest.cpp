@@ -44,7 +44,7 @@ TEST_F(ShellTest, CommandTableAsTheEditorReadsIt) {
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(std::wstring(items[i].name), expected[i].name);
-        EXPECT_NE(items[i].handler, nullptr);
+        EXPECT_EQ(items[i].handler != nullptr, expected[i].name[0] != L'\0');
         EXPECT_FALSE(items[i].checkMarkAtStart);
         if (expected[i].key == 0) {
             EXPECT_EQ(items[i].shortcut, nullptr);

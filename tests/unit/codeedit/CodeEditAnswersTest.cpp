@@ -116,21 +116,6 @@ TEST(CodeEditAnswersTest, TheNameToRename) {
     }
 }
 
-TEST(CodeEditAnswersTest, PlacesOfReferences) {
-    const json answer = json::parse(R"([
-        {"uri":"file:///C:/w/a.go","range":{"start":{"line":3,"character":5},"end":{"line":3,"character":8}}},
-        {"uri":"file:///C:/w/b.go"},
-        {"uri":"","range":{"start":{"line":0,"character":0},"end":{"line":0,"character":1}}},
-        {"uri":"file:///C:/w/b.go","range":{"start":{"line":10,"character":1},"end":{"line":10,"character":4}}}])");
-    const std::vector<ServerPlace> places = placesOf(answer);
-    ASSERT_EQ(places.size(), 2u);
-    EXPECT_EQ(places[0].uri, "file:///C:/w/a.go");
-    EXPECT_EQ(places[0].position, (LspPosition{3, 5}));
-    EXPECT_EQ(places[1].uri, "file:///C:/w/b.go");
-    EXPECT_EQ(places[1].position, (LspPosition{10, 1}));
-    EXPECT_TRUE(placesOf(nullptr).empty());
-}
-
 TEST(CodeEditAnswersTest, OfferedActionsPreferredFirst) {
     const json answer = json::parse(R"([
         {"title":"Fill struct","kind":"refactor.rewrite","command":{"title":"Fill struct","command":"gopls.apply_fix","arguments":[1]}},

@@ -136,4 +136,26 @@ TEST(LocationsTest, PositionsAndRanges) {
     }
 }
 
+// Every place of a list, in its order, Locations and LocationLinks mixed; the malformed left out.
+TEST(LocationsTest, PlacesOfALocationList) {
+    const json answer = json::parse(R"([
+        {"uri":"file:///C:/w/a.go","range":{"start":{"line":3,"character":5},"end":{"line":3,"character":8}}},
+        {"uri":"file:///C:/w/b.go"},
+        {"uri":"","range":{"start":{"line":0,"character":0},"end":{"line":0,"character":1}}},
+        {"targetUri":"file:///C:/w/c.go","targetRange":{"start":{"line":1,"character":0},"end":{"line":4,"character":1}},
+         "targetSelectionRange":{"start":{"line":1,"character":5},"end":{"line":1,"character":9}}},
+        7,
+        {"uri":"file:///C:/w/b.go","range":{"start":{"line":10,"character":1},"end":{"line":10,"character":4}}}])");
+    const std::vector<ServerPlace> places = locationPlaces(answer);
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0].uri, "file:///C:/w/a.go");
+    EXPECT_EQ(places[0].position, (LspPosition{3, 5}));
+    EXPECT_EQ(places[1].uri, "file:///C:/w/c.go");
+    EXPECT_EQ(places[1].position, (LspPosition{1, 5}));
+    EXPECT_EQ(places[2].uri, "file:///C:/w/b.go");
+    EXPECT_EQ(places[2].position, (LspPosition{10, 1}));
+    EXPECT_TRUE(locationPlaces(nullptr).empty());
+    EXPECT_TRUE(locationPlaces(json::object()).empty());
+}
+
 }  // namespace
