@@ -1,0 +1,227 @@
+// Completion that imports, and the detail of the selected entry beside the open list, through the
+// real Kelto.dll with the fake gopls.exe scripted to answer the completion as gopls does after
+// "strings." in a file that does not import it. The stand-in's view raises no list notifications
+// itself: each case hands them over in the editing component's order (SCN_AUTOCSELECTION, its
+// replacement of the typed word, SCN_AUTOCCOMPLETED), the replacement made with the view's own
+// target messages, which join an undo action that is open as the component's undo group does.
+
+#include "EditScript.h"
+#include "GoplsFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr DWORD kBound = 20000;
+
+const std::string kBefore = "package main\n\nfunc main() {\n\tprintln(";
+const std::string kAfter = ")\n}\n";
+const std::string kImport = "\nimport \"strings\"\n";
+const std::string kUpperDetail = "func(s string) string";
+
+// gopls's answer: the import comes as an edit at the end of the package clause's line, in the
+// text after the insertion (which it does not overlap).
+json completionAnswer() {
+    return {{"isIncomplete", false},
+            {"items", json::array({
+                 {{"label", "ToUpper"}, {"detail", kUpperDetail},
+                  {"additionalTextEdits", json::array({textEdit(range(0, 12, 0, 12), kImport)})}},
+                 {{"label", "ToLower"}, {"detail", "func(s string) string // lower"}},
+                 {{"label", "Title"}},
+             })}};
+}
+
+class CompletionImportsTest : public GoplsTest {
+protected:
+    void SetUp() override {
+        GoplsTest::SetUp();
+        editsPath = work + L"\\edits.json";
+        env.set(L"KELTO_FAKE_LSP_EDITS", editsPath);
+        ASSERT_TRUE(writeFileBytes(editsPath, json({{"textDocument/completion", completionAnswer()}}).dump()));
+        ASSERT_TRUE(makeDirectories(work + L"\\src\\hello"));
+        path = work + L"\\src\\hello\\main.go";
+    }
+
+    // main.go open and current, "strings." typed inside the call and the list shown for it.
+    void typeDot(bool listExpected = true) {
+        const std::string text = kBefore + kAfter;
+        ASSERT_TRUE(writeFileBytes(path, text));
+        editor.addDocument(path, text, static_cast<intptr_t>(kBefore.size()));
+        editor.activate(0);
+        ASSERT_TRUE(editor.pumpUntil([&] { return sent("textDocument/didOpen").size() == 1; }, kBound));
+        editor.type("strings.");
+        wordStart = static_cast<intptr_t>(kBefore.size() + 8);
+        if (listExpected) ASSERT_TRUE(waitForList(kBound));
+    }
+    // A record of the list's, as the view sends it.
+    void listNotification(UINT code, const char* entry) {
+        SCNotification record = {};
+        record.nmhdr.hwndFrom = editor.mainView;
+        record.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(editor.mainView));
+        record.nmhdr.code = code;
+        record.text = entry;
+        record.position = wordStart;
+        record.lParam = wordStart;
+        editor.notifyRecord(record);
+    }
+    // The component's choice of an entry: the list hides, the notification, the typed word
+    // replaced in an undo group (nested in one the plugin opened), the caret after the entry, then
+    // the completion's notification.
+    void choose(const char* entry, bool completes = true) {
+        editor.autocompletion.active = false;
+        listNotification(SCN_AUTOCSELECTION, entry);
+        if (!completes) return;  // another plugin cancelled the list meanwhile
+        const intptr_t caret = editor.current().caret;
+        SendMessageW(editor.mainView, SCI_BEGINUNDOACTION, 0, 0);
+        SendMessageW(editor.mainView, SCI_SETTARGETRANGE, static_cast<WPARAM>(wordStart), caret);
+        SendMessageW(editor.mainView, SCI_REPLACETARGET, strlen(entry), reinterpret_cast<LPARAM>(entry));
+        SendMessageW(editor.mainView, SCI_GOTOPOS, static_cast<WPARAM>(wordStart + static_cast<intptr_t>(strlen(entry))), 0);
+        SendMessageW(editor.mainView, SCI_ENDUNDOACTION, 0, 0);
+        listNotification(SCN_AUTOCCOMPLETED, entry);
+    }
+
+    // The plugin's detail tip: a window of this thread's (the DLL's), found by its class.
+    static BOOL CALLBACK findTip(HWND window, LPARAM found) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, static_cast<int>(std::size(name)));
+        if (std::wstring(name) == L"KeltoDetailTip") *reinterpret_cast<HWND*>(found) = window;
+        return TRUE;
+    }
+    static HWND tipWindow() {
+        HWND found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), findTip, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+    // The tip's text while it is shown; empty when it is not.
+    static std::string tipShown() {
+        HWND tip = tipWindow();
+        if (tip == nullptr || !IsWindowVisible(tip)) return std::string();
+        wchar_t text[256] = {};
+        GetWindowTextW(tip, text, static_cast<int>(std::size(text)));
+        return narrow(text);
+    }
+    int indexOf(UINT message) const {
+        for (size_t i = 0; i < editor.log.size(); ++i)
+            if (editor.log[i].message == message) return static_cast<int>(i);
+        return -1;
+    }
+    // Another "strings." typed where the caret is, and the list shown for it.
+    void typeDotAgain(const std::string& before) {
+        editor.clearLog();
+        editor.type(before + "strings.");
+        wordStart = editor.current().caret;
+        ASSERT_TRUE(waitForList(kBound));
+    }
+    int undoActionsOpen() const { return editor.count(SCI_BEGINUNDOACTION) - editor.count(SCI_ENDUNDOACTION); }
+
+    std::wstring editsPath, path;
+    intptr_t wordStart = 0;
+};
+
+TEST_F(CompletionImportsTest, AnEntryThatImportsGetsItsImportInTheSameUndoStep) {
+    startEditor();
+    typeDot();
+    const std::string typed = kBefore + "strings." + kAfter;
+    ASSERT_EQ(editor.current().text, typed);
+    editor.clearLog();
+
+    choose("ToUpper");
+    EXPECT_EQ(editor.current().text, "package main" + kImport + "\n\nfunc main() {\n\tprintln(strings.ToUpper" + kAfter);
+    EXPECT_EQ(editor.current().caret, static_cast<intptr_t>(kBefore.size() + kImport.size() + 15))
+        << "after the entry, moved on by the import above it";
+    // The component's group (the test's begin and end) nests in the plugin's: the plugin's begin
+    // comes before the insertion, its end after the import.
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 2);
+    EXPECT_EQ(undoActionsOpen(), 0) << "no undo action left open";
+    EXPECT_LT(indexOf(SCI_BEGINUNDOACTION), indexOf(SCI_SETTARGETRANGE));
+    ASSERT_GE(editor.lastIndex(SCI_REPLACETARGETMINIMAL), 0) << "the import made";
+    EXPECT_GT(editor.lastIndex(SCI_ENDUNDOACTION), editor.lastIndex(SCI_REPLACETARGETMINIMAL));
+
+    // One undo takes back the insertion and the import.
+    SendMessageW(editor.mainView, SCI_UNDO, 0, 0);
+    EXPECT_EQ(editor.current().text, typed);
+}
+
+TEST_F(CompletionImportsTest, AnEntryWithoutExtraEditsIsInsertedAloneAndAnUnfinishedChoiceLeavesNoUndoActionOpen) {
+    startEditor();
+    typeDot();
+    editor.clearLog();
+    choose("ToLower");
+    EXPECT_EQ(editor.current().text, kBefore + "strings.ToLower" + kAfter);
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1) << "only the component's own group";
+
+    // Another list for the import; this time the list is cancelled in SCN_AUTOCSELECTION (no
+    // insertion, no SCN_AUTOCCOMPLETED): the plugin's undo action ends at the next turn of the loop.
+    typeDotAgain(")\n\tprintln(");
+    const std::string before = editor.current().text;
+    choose("ToUpper", false);
+    EXPECT_EQ(undoActionsOpen(), 1) << "opened for the entry that imports";
+    ASSERT_TRUE(editor.pumpUntil([&] { return undoActionsOpen() == 0; }, 2000));
+    EXPECT_EQ(editor.current().text, before) << "no import without the insertion";
+}
+
+TEST_F(CompletionImportsTest, TheSelectedEntrysDetailShowsBesideTheListAndGoesWithIt) {
+    startEditor();
+    typeDot();
+    EXPECT_TRUE(tipShown().empty());
+
+    listNotification(SCN_AUTOCSELECTIONCHANGE, "ToUpper");
+    EXPECT_EQ(tipShown(), kUpperDetail);
+    EXPECT_EQ(editor.count(SCI_CALLTIPSHOW), 0) << "the component's tip would close the list";
+    // Placed at the word's start, above its line.
+    POINT corner = {0, 0};
+    ClientToScreen(editor.mainView, &corner);
+    RECT placed = {};
+    GetWindowRect(tipWindow(), &placed);
+    EXPECT_EQ(placed.left, corner.x);
+    EXPECT_TRUE(placed.bottom == corner.y || placed.top == 0) << placed.top << " " << placed.bottom;
+    EXPECT_EQ(GetForegroundWindow() == tipWindow(), false) << "never activated";
+
+    listNotification(SCN_AUTOCSELECTIONCHANGE, "ToLower");
+    EXPECT_EQ(tipShown(), "func(s string) string // lower");
+    listNotification(SCN_AUTOCSELECTIONCHANGE, "Title");
+    EXPECT_TRUE(tipShown().empty()) << "an entry without a detail hides it";
+
+    // It goes with the list, whichever way the list closes.
+    struct Case {
+        const char* label;
+        std::function<void()> close;
+    } const cases[] = {
+        {"cancelled", [&] { listNotification(SCN_AUTOCCANCELLED, nullptr); }},
+        {"deleted past its start", [&] {
+             editor.autocompletion.active = false;
+             listNotification(SCN_AUTOCCHARDELETED, nullptr);
+         }},
+        {"another document", [&] { editor.activate(0); }},
+        {"chosen", [&] { choose("ToLower"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        typeDotAgain(" ");  // each case its own list: a list that closed has no entries left
+        listNotification(SCN_AUTOCSELECTIONCHANGE, "ToUpper");
+        ASSERT_EQ(tipShown(), kUpperDetail);
+        c.close();
+        EXPECT_TRUE(tipShown().empty());
+    }
+}
+
+TEST_F(CompletionImportsTest, NothingWithGocodeAlone) {
+    ASSERT_TRUE(writeFileBytes(work + L"\\Kelto.ini", "[completion]\nengine = gocode\n"));
+    ASSERT_TRUE(writeFileBytes(gocodeAnswerPath, "func,,ToUpper,,func(s string) string,,strings\n"));
+    startEditor();
+    typeDot();
+    ASSERT_EQ(lists().size(), 1u);
+    EXPECT_EQ(lists()[0].bytes, "ToUpper") << "gocode's list";
+    EXPECT_TRUE(sent("textDocument/completion").empty());
+    editor.clearLog();
+    listNotification(SCN_AUTOCSELECTIONCHANGE, "ToUpper");
+    EXPECT_TRUE(tipShown().empty());
+    choose("ToUpper");
+    EXPECT_EQ(editor.current().text, kBefore + "strings.ToUpper" + kAfter);
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1) << "only the component's own group";
+}
+
+}  // namespace
