@@ -1,10 +1,9 @@
 // Completion that imports, and the detail of the selected entry beside the open list, through the
 // real Kelto.dll with the fake gopls.exe scripted to answer the completion as gopls does after
 // "strings." in a file that does not import it. The stand-in's view raises no list notifications
-// itself: each case hands them over in the editing component's order (SCN_AUTOCSELECTION, its
-// replacement of the typed word, SCN_AUTOCCOMPLETED), the replacement made with the view's own
-// target messages, which join an undo action that is open as the component's undo group does.
+// itself: each case hands them over in the editing component's order (ComponentList.h).
 
+#include "ComponentList.h"
 #include "EditScript.h"
 #include "GoplsFixture.h"
 
@@ -56,32 +55,8 @@ protected:
         wordStart = static_cast<intptr_t>(kBefore.size() + 8);
         if (listExpected) ASSERT_TRUE(waitForList(kBound));
     }
-    // A record of the list's, as the view sends it.
-    void listNotification(UINT code, const char* entry) {
-        SCNotification record = {};
-        record.nmhdr.hwndFrom = editor.mainView;
-        record.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(editor.mainView));
-        record.nmhdr.code = code;
-        record.text = entry;
-        record.position = wordStart;
-        record.lParam = wordStart;
-        editor.notifyRecord(record);
-    }
-    // The component's choice of an entry: the list hides, the notification, the typed word
-    // replaced in an undo group (nested in one the plugin opened), the caret after the entry, then
-    // the completion's notification.
-    void choose(const char* entry, bool completes = true) {
-        editor.autocompletion.active = false;
-        listNotification(SCN_AUTOCSELECTION, entry);
-        if (!completes) return;  // another plugin cancelled the list meanwhile
-        const intptr_t caret = editor.current().caret;
-        SendMessageW(editor.mainView, SCI_BEGINUNDOACTION, 0, 0);
-        SendMessageW(editor.mainView, SCI_SETTARGETRANGE, static_cast<WPARAM>(wordStart), caret);
-        SendMessageW(editor.mainView, SCI_REPLACETARGET, strlen(entry), reinterpret_cast<LPARAM>(entry));
-        SendMessageW(editor.mainView, SCI_GOTOPOS, static_cast<WPARAM>(wordStart + static_cast<intptr_t>(strlen(entry))), 0);
-        SendMessageW(editor.mainView, SCI_ENDUNDOACTION, 0, 0);
-        listNotification(SCN_AUTOCCOMPLETED, entry);
-    }
+    void listNotification(UINT code, const char* entry) { sendListNotification(editor, code, entry, wordStart); }
+    void choose(const char* entry, bool completes = true) { chooseListEntry(editor, entry, wordStart, completes); }
 
     // The plugin's detail tip: a window of this thread's (the DLL's), found by its class.
     static BOOL CALLBACK findTip(HWND window, LPARAM found) {
