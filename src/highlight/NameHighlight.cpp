@@ -1,5 +1,13 @@
 #include "highlight/NameHighlight.h"
 
+namespace {
+
+// The filled box of a write is translucent, so that the text stays readable under it.
+constexpr int kWriteFillAlpha = 60;
+constexpr int kWriteOutlineAlpha = 140;
+
+}  // namespace
+
 NameHighlight::NameHighlight(const NppHost& host, DocumentSync& sync, bool enabled)
     : host_(host), sync_(sync), enabled_(enabled), rest_(kHighlightRestMs, [this] { rested(); }) {}
 
@@ -11,19 +19,16 @@ NameHighlight::~NameHighlight() {
 void NameHighlight::setUpIndicators() {
     if (indicatorsSetUp_) return;
     indicatorsSetUp_ = true;
-    int first = 0;
-    if (host_.sendToHost(NPPM_ALLOCATEINDICATOR, 2, reinterpret_cast<LPARAM>(&first)) != FALSE && first > 0) {
-        readIndicator_ = first;
-        writeIndicator_ = first + 1;
-    }
+    readIndicator_ = host_.allocateIndicators(2, readIndicator_);
+    writeIndicator_ = readIndicator_ + 1;
     host_.sendToMainView(SCI_INDICSETSTYLE, static_cast<WPARAM>(readIndicator_), INDIC_BOX);
     host_.sendToMainView(SCI_INDICSETSTYLE, static_cast<WPARAM>(writeIndicator_), INDIC_FULLBOX);
     for (int indicator : {readIndicator_, writeIndicator_}) {
         host_.sendToMainView(SCI_INDICSETFORE, static_cast<WPARAM>(indicator), kHighlightColour);
         host_.sendToMainView(SCI_INDICSETUNDER, static_cast<WPARAM>(indicator), TRUE);
     }
-    host_.sendToMainView(SCI_INDICSETALPHA, static_cast<WPARAM>(writeIndicator_), 60);
-    host_.sendToMainView(SCI_INDICSETOUTLINEALPHA, static_cast<WPARAM>(writeIndicator_), 140);
+    host_.sendToMainView(SCI_INDICSETALPHA, static_cast<WPARAM>(writeIndicator_), kWriteFillAlpha);
+    host_.sendToMainView(SCI_INDICSETOUTLINEALPHA, static_cast<WPARAM>(writeIndicator_), kWriteOutlineAlpha);
 }
 
 void NameHighlight::setEnabled(bool on) {
