@@ -55,15 +55,17 @@ fuzz: setup
 	@bash tools/native.sh fuzz $(FUZZ_SECONDS)
 
 # Every benchmark of the 32-bit build, but the gopls one, which runs in the 64-bit build against
-# the windows/amd64 gopls.exe; each prints its ratios, and a missed target fails the run at the end.
+# the windows/amd64 gopls.exe, and the debugger's, which needs 64-bit Windows and dlv.exe (64-bit
+# build too); each prints its ratios, and a missed target fails the run at the end.
 bench: configure prefix go
 	cmake --build $(BUILD) -j$(JOBS) --target kelto_benchmarks
 	@missed=""; \
 	for b in $(BUILD)/bench_*.exe; do \
 	  [ "$$(basename $$b)" = bench_gopls.exe ] && continue; \
+	  [ "$$(basename $$b)" = bench_debug.exe ] && continue; \
 	  echo "== $$(basename $$b)"; bash tools/wine-run.sh $(BUILD) $$b || missed="$$missed $$(basename $$b)"; \
 	done; \
-	echo "== bench_gopls.exe (64-bit)"; bash tools/x64.sh bench || missed="$$missed bench_gopls.exe"; \
+	echo "== bench_gopls.exe, bench_debug.exe (64-bit)"; bash tools/x64.sh bench || missed="$$missed bench_gopls.exe/bench_debug.exe"; \
 	if [ -n "$$missed" ]; then echo "missed:$$missed"; exit 1; fi
 
 dist: setup

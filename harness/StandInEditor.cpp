@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
 constexpr wchar_t kMainClass[] = L"KeltoStandInEditor";
-constexpr wchar_t kViewClass[] = L"KeltoStandInView";
+constexpr wchar_t kLoaderHostClass[] = L"KeltoStandInLoaderHost";
+constexpr wchar_t kComponentClass[] = L"Scintilla";
+constexpr wchar_t kEditorProperty[] = L"KeltoStandInEditor";
 constexpr int kOutputEditId = 2501;
 
 // The editor's unbounded "copy every open file's name" message, which the plugin must not use.
@@ -40,6 +41,23 @@ bool isActionMessage(UINT message) {
     }
 }
 
+// The messages that change a document's text: sent to a view that does not show the current
+// document, each would change another text than the plugin means.
+bool isEditMessage(UINT message) {
+    switch (message) {
+    case SCI_REPLACETARGET: case SCI_REPLACETARGETMINIMAL: case SCI_INSERTTEXT: case SCI_DELETERANGE:
+    case SCI_REPLACESEL: case SCI_SETTEXT: case SCI_UNDO: case SCI_REDO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK loaderHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY) return 0;  // the editor's own loading: nobody is told
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 void registerClasses() {
     static bool done = false;
     if (done) return;
@@ -50,7 +68,8 @@ void registerClasses() {
     wc.lpszClassName = kMainClass;
     wc.lpfnWndProc = DefWindowProcW;
     RegisterClassExW(&wc);
-    wc.lpszClassName = kViewClass;
+    wc.lpszClassName = kLoaderHostClass;
+    wc.lpfnWndProc = loaderHostProc;
     RegisterClassExW(&wc);
 }
 
@@ -61,27 +80,12 @@ void copyText(wchar_t* buffer, size_t units, const std::wstring& text) {
     buffer[n] = L'\0';
 }
 
-// A position after a change of the text moves with the text; one inside removed bytes goes to their
-// start; one before the change, or at its start, stays.
-size_t movedPosition(size_t position, size_t start, size_t removed, size_t inserted) {
-    if (position <= start) return position;
-    if (position < start + removed) return start;
-    return position - removed + inserted;
-}
-
-size_t lineStart(const std::string& text, intptr_t line) {
-    size_t start = 0;
-    for (intptr_t i = 0; i < line; ++i) {
-        const size_t newline = text.find('\n', start);
-        if (newline == std::string::npos) break;
-        start = newline + 1;
-    }
-    return start;
-}
-
-intptr_t lineOf(const std::string& text, size_t position) {
-    position = std::min(position, text.size());
-    return static_cast<intptr_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+std::wstring utf16(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+    return wide;
 }
 
 std::atomic<int> faultsSeen{0};
@@ -111,26 +115,179 @@ bool setFileWriteTime(const std::wstring& path, uint64_t time) {
     return set;
 }
 
+// The documents' readers: every one asks the component.
+
+std::string DocumentText::str() const {
+    const LRESULT length = editor_->documentCall(bufferId_, SCI_GETLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(editor_->documentCall(bufferId_, SCI_GETCHARACTERPOINTER));
+    if (bytes == nullptr || length <= 0) return std::string();
+    return std::string(bytes, static_cast<size_t>(length));
+}
+
+size_t DocumentText::size() const { return static_cast<size_t>(editor_->documentCall(bufferId_, SCI_GETLENGTH)); }
+
+DocumentText& DocumentText::operator=(const std::string& text) {
+    editor_->documentCall(bufferId_, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    return *this;
+}
+
+intptr_t ViewPlace::get() const { return editor_->place(bufferId_, kind_); }
+
+ViewPlace& ViewPlace::operator=(intptr_t value) {
+    editor_->setPlace(bufferId_, kind_, value);
+    return *this;
+}
+
+bool DocumentModified::get() const {
+    const StandInDocument* document = editor_->findBuffer(bufferId_, true);
+    return document != nullptr && (document->dirtyMark_ || editor_->documentCall(bufferId_, SCI_GETMODIFY) != 0);
+}
+
+DocumentModified& DocumentModified::operator=(bool modified) {
+    auto* document = const_cast<StandInDocument*>(editor_->findBuffer(bufferId_, true));
+    if (document == nullptr) return *this;
+    if (modified) {
+        editor_->documentCall(bufferId_, SCI_SETUNDOSAVEPOINT, static_cast<WPARAM>(-1));  // no state of the text is saved
+    } else {
+        document->dirtyMark_ = false;
+        editor_->documentCall(bufferId_, SCI_SETSAVEPOINT);
+    }
+    return *this;
+}
+
+StandInDocument::StandInDocument(StandInEditor* editor, LRESULT id)
+    : modified(editor, id), bufferId(id), text(editor, id), caret(editor, id, ViewPlace::kCaret),
+      firstVisibleLine(editor, id, ViewPlace::kFirstVisibleLine), editor_(editor) {}
+
+size_t StandInDocument::undoSteps() const {
+    // One step starts at the first action and after each action that ends one.
+    const LRESULT actions = editor_->documentCall(bufferId, SCI_GETUNDOCURRENT);
+    size_t steps = 0;
+    bool previousEndsStep = true;
+    for (LRESULT i = 0; i < actions; ++i) {
+        if (previousEndsStep) ++steps;
+        previousEndsStep = (editor_->documentCall(bufferId, SCI_GETUNDOACTIONTYPE, static_cast<WPARAM>(i)) & SC_UNDO_MAY_COALESCE) == 0;
+    }
+    return steps;
+}
+
+int StandInDocument::eolMode() const { return static_cast<int>(editor_->documentCall(bufferId, SCI_GETEOLMODE)); }
+
+std::vector<int> StandInDocument::markerLines(int number) const {
+    std::vector<int> lines;
+    const LPARAM mask = LPARAM{1} << number;
+    for (LRESULT line = editor_->documentCall(bufferId, SCI_MARKERNEXT, 0, mask); line >= 0;
+         line = editor_->documentCall(bufferId, SCI_MARKERNEXT, static_cast<WPARAM>(line + 1), mask)) {
+        lines.push_back(static_cast<int>(line));
+    }
+    return lines;
+}
+
+std::map<int, std::string> StandInDocument::eolAnnotations() const {
+    std::map<int, std::string> notes;
+    const LRESULT lines = editor_->documentCall(bufferId, SCI_GETLINECOUNT);
+    for (LRESULT line = 0; line < lines; ++line) {
+        const LRESULT length = editor_->documentCall(bufferId, SCI_EOLANNOTATIONGETTEXT, static_cast<WPARAM>(line), 0);
+        if (length <= 0) continue;
+        std::string note(static_cast<size_t>(length) + 1, '\0');
+        editor_->documentCall(bufferId, SCI_EOLANNOTATIONGETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(note.data()));
+        note.resize(static_cast<size_t>(length));
+        notes[static_cast<int>(line)] = note;
+    }
+    return notes;
+}
+
+std::map<int, int> StandInDocument::eolAnnotationStyles() const {
+    std::map<int, int> styles;
+    for (const auto& [line, note] : eolAnnotations()) {
+        styles[line] = static_cast<int>(editor_->documentCall(bufferId, SCI_EOLANNOTATIONGETSTYLE, static_cast<WPARAM>(line)));
+    }
+    return styles;
+}
+
+bool StandInList::active() const { return editor_->viewCall(editor_->mainView, SCI_AUTOCACTIVE) != 0; }
+
+std::string StandInList::selectedItem() const {
+    if (!active()) return std::string();
+    const LRESULT length = editor_->viewCall(editor_->mainView, SCI_AUTOCGETCURRENTTEXT, 0, 0);
+    std::string item(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+    editor_->viewCall(editor_->mainView, SCI_AUTOCGETCURRENTTEXT, 0, reinterpret_cast<LPARAM>(item.data()));
+    item.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+    return item;
+}
+
+std::vector<std::string> StandInList::items() const {
+    std::vector<std::string> items;
+    const char separator = static_cast<char>(editor_->viewCall(editor_->mainView, SCI_AUTOCGETSEPARATOR));
+    const std::string& text = editor_->lastListText_;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos) end = text.size();
+        items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+void StandInList::setOrder(WPARAM order) const {
+    for (HWND view : {editor_->mainView, editor_->secondView}) editor_->viewCall(view, SCI_AUTOCSETORDER, order);
+}
+
+void StandInList::setIgnoreCase(bool ignore) const {
+    for (HWND view : {editor_->mainView, editor_->secondView}) editor_->viewCall(view, SCI_AUTOCSETIGNORECASE, ignore ? 1 : 0);
+}
+
+void StandInList::cancel() const { editor_->viewCall(editor_->mainView, SCI_AUTOCCANCEL); }
+
+bool StandInTip::active() const { return editor_->viewCall(editor_->mainView, SCI_CALLTIPACTIVE) != 0; }
+
+std::string StandInTip::text() const { return active() ? editor_->lastTipText_ : std::string(); }
+
+// The editor.
+
 StandInEditor::StandInEditor() {
     static const PVOID watcher = AddVectoredExceptionHandler(1, &countAccessViolations);  // one for the process
     (void)watcher;
     faultsAtStart_ = faultsSeen;
     registerClasses();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
+    // The component sits beside the program, as Kelto.dll does; it registers its window class.
+    component_ = LoadLibraryW((programDirectory() + L"\\Scintilla.dll").c_str());
     mainWindow = CreateWindowExW(0, kMainClass, L"Stand-in editor", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
                                  nullptr, instance, nullptr);
-    mainView = CreateWindowExW(0, kViewClass, L"main view", WS_CHILD | WS_VISIBLE, 0, 0, 400, 600, mainWindow,
-                               nullptr, instance, nullptr);
-    secondView = CreateWindowExW(0, kViewClass, L"second view", WS_CHILD | WS_VISIBLE, 400, 0, 400, 600,
-                                 mainWindow, nullptr, instance, nullptr);
-    for (HWND window : {mainWindow, mainView, secondView}) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    directPointers_[0] = {this, mainView};
-    directPointers_[1] = {this, secondView};
+    SetPropW(mainWindow, kEditorProperty, this);
     SetWindowLongPtrW(mainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::mainProc));
-    SetWindowLongPtrW(mainView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc));
-    SetWindowLongPtrW(secondView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc));
+    loaderHost_ = CreateWindowExW(0, kLoaderHostClass, L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, instance, nullptr);
+    if (component_ != nullptr) {
+        // The editor's two views, and a hidden one of its own that loads files.
+        mainView = CreateWindowExW(0, kComponentClass, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 400, 600,
+                                   mainWindow, reinterpret_cast<HMENU>(1), instance, nullptr);
+        secondView = CreateWindowExW(0, kComponentClass, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 400, 0, 400, 600,
+                                     mainWindow, reinterpret_cast<HMENU>(2), instance, nullptr);
+        loader_.window = CreateWindowExW(0, kComponentClass, L"", WS_CHILD, 0, 0, 400, 300, loaderHost_, nullptr, instance, nullptr);
+    }
+    View* all[] = {&views_[0], &views_[1], &loader_};
+    views_[0].window = mainView;
+    views_[1].window = secondView;
+    for (View* view : all) {
+        if (view->window == nullptr) continue;
+        view->function = reinterpret_cast<ComponentFunction>(SendMessageW(view->window, SCI_GETDIRECTFUNCTION, 0, 0));
+        view->pointer = SendMessageW(view->window, SCI_GETDIRECTPOINTER, 0, 0);
+        viewCall(view->window, SCI_SETCODEPAGE, SC_CP_UTF8);
+        // The editor's "scrolling beyond the last line": any line of a short text can be the first shown.
+        viewCall(view->window, SCI_SETENDATLASTLINE, 0);
+    }
+    for (int v = 0; v < 2; ++v) {
+        if (views_[v].window == nullptr) continue;
+        directPointers_[v] = {this, v};
+        SetPropW(views_[v].window, kEditorProperty, this);
+        views_[v].componentProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(views_[v].window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandInEditor::viewProc)));
+    }
+    if (loader_.window != nullptr) {
+        loaderDocument_ = viewCall(loader_.window, SCI_GETDOCPOINTER);
+        viewCall(loader_.window, SCI_ADDREFDOCUMENT, 0, loaderDocument_);  // kept while the loader shows others
+    }
     configDirectory = makeTempDirectory(L"config") + L"\\plugins\\Config";
 }
 
@@ -138,12 +295,23 @@ int StandInEditor::accessViolations() const { return faultsSeen - faultsAtStart_
 
 StandInEditor::~StandInEditor() {
     if (module_ != nullptr) unload();
-    for (HWND window : {secondView, mainView, mainWindow}) {
-        if (window != nullptr) {
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            DestroyWindow(window);
-        }
+    for (HWND window : {secondView, mainView}) {
+        if (window != nullptr) RemovePropW(window, kEditorProperty);
     }
+    if (mainWindow != nullptr) {
+        RemovePropW(mainWindow, kEditorProperty);
+        DestroyWindow(mainWindow);  // the views with it: they let go of their documents
+    }
+    if (loader_.window != nullptr) {
+        // The loader back on its own document; then the editor lets go of every document it made.
+        viewCall(loader_.window, SCI_SETDOCPOINTER, 0, loaderDocument_);
+        for (const StandInDocument& document : documents_) {
+            if (document.content_ != 0) viewCall(loader_.window, SCI_RELEASEDOCUMENT, 0, document.content_);
+        }
+        viewCall(loader_.window, SCI_RELEASEDOCUMENT, 0, loaderDocument_);
+    }
+    if (loaderHost_ != nullptr) DestroyWindow(loaderHost_);
+    // The component stays loaded: its window class may serve the next stand-in of the process.
     for (auto it = tempDirectories_.rbegin(); it != tempDirectories_.rend(); ++it) removeDirectoryTree(*it);
 }
 
@@ -153,17 +321,119 @@ std::wstring StandInEditor::makeTempDirectory(const std::wstring& hint) {
     return dir;
 }
 
+LRESULT StandInEditor::viewCall(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
+    for (const View* view : {&views_[0], &views_[1], &loader_}) {
+        if (view->window == window && window != nullptr && view->function != nullptr) {
+            return view->function(view->pointer, message, wParam, lParam);
+        }
+    }
+    return 0;
+}
+
+HWND StandInEditor::viewShowing(LRESULT bufferId) const {
+    const int index = indexOfBuffer(bufferId);
+    if (index < 0) return nullptr;
+    const int preferred = documents_[static_cast<size_t>(index)].view == 1 ? 1 : 0;
+    for (const int v : {preferred, 1 - preferred}) {
+        if (views_[v].shown == index) return views_[v].window;
+    }
+    return nullptr;
+}
+
+LRESULT StandInEditor::documentCall(LRESULT bufferId, UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (const HWND view = viewShowing(bufferId)) return viewCall(view, message, wParam, lParam);
+    const StandInDocument* document = findBuffer(bufferId, true);
+    if (document == nullptr || document->content_ == 0 || loader_.window == nullptr) return 0;
+    if (viewCall(loader_.window, SCI_GETDOCPOINTER) != document->content_) {
+        viewCall(loader_.window, SCI_SETDOCPOINTER, 0, document->content_);
+    }
+    return viewCall(loader_.window, message, wParam, lParam);
+}
+
+intptr_t StandInEditor::place(LRESULT bufferId, ViewPlace::Kind kind) const {
+    if (const HWND view = viewShowing(bufferId)) {
+        return viewCall(view, kind == ViewPlace::kCaret ? SCI_GETCURRENTPOS : SCI_GETFIRSTVISIBLELINE);
+    }
+    const StandInDocument* document = findBuffer(bufferId, true);
+    if (document == nullptr) return 0;
+    return kind == ViewPlace::kCaret ? document->keptCaret_ : document->keptFirstLine_;
+}
+
+void StandInEditor::setPlace(LRESULT bufferId, ViewPlace::Kind kind, intptr_t value) {
+    if (const HWND view = viewShowing(bufferId)) {
+        if (kind == ViewPlace::kCaret) {
+            viewCall(view, SCI_SETEMPTYSELECTION, static_cast<WPARAM>(value));
+        } else {
+            viewCall(view, SCI_SETFIRSTVISIBLELINE, static_cast<WPARAM>(value));
+        }
+        return;
+    }
+    const int index = indexOfBuffer(bufferId);
+    if (index < 0) return;
+    StandInDocument& document = documents_[static_cast<size_t>(index)];
+    const intptr_t length = static_cast<intptr_t>(documentCall(bufferId, SCI_GETLENGTH));
+    if (kind == ViewPlace::kCaret) {
+        document.keptCaret_ = std::clamp(value, intptr_t{0}, length);
+    } else {
+        document.keptFirstLine_ = std::max(value, intptr_t{0});
+    }
+}
+
+void StandInEditor::showIn(int view, int index) {
+    View& shown = views_[view];
+    if (shown.window == nullptr || shown.shown == index) return;
+    if (shown.shown >= 0) {
+        // The editor keeps the places of the document it leaves.
+        StandInDocument& leaving = documents_[static_cast<size_t>(shown.shown)];
+        leaving.keptCaret_ = viewCall(shown.window, SCI_GETCURRENTPOS);
+        leaving.keptFirstLine_ = viewCall(shown.window, SCI_GETFIRSTVISIBLELINE);
+    }
+    shown.shown = index;
+    if (index < 0) {
+        viewCall(shown.window, SCI_SETDOCPOINTER, 0, 0);  // a fresh empty document of the component's
+        viewCall(shown.window, SCI_SETCODEPAGE, SC_CP_UTF8);
+        return;
+    }
+    const StandInDocument& coming = documents_[static_cast<size_t>(index)];
+    const int other = 1 - view;
+    // A document the other view shows keeps its places there; this view starts at them.
+    const intptr_t caret = views_[other].shown == index ? viewCall(views_[other].window, SCI_GETCURRENTPOS) : coming.keptCaret_;
+    const intptr_t top = views_[other].shown == index ? viewCall(views_[other].window, SCI_GETFIRSTVISIBLELINE) : coming.keptFirstLine_;
+    viewCall(shown.window, SCI_SETDOCPOINTER, 0, coming.content_);
+    viewCall(shown.window, SCI_SETEMPTYSELECTION, static_cast<WPARAM>(caret));
+    viewCall(shown.window, SCI_SETFIRSTVISIBLELINE, static_cast<WPARAM>(top));
+}
+
+void StandInEditor::loadText(StandInDocument& document, const std::string& text, bool keepHistory) {
+    // As the editor loads a file: the views' modification events off meanwhile, no undo step.
+    int masks[2] = {0, 0};
+    for (int v = 0; v < 2; ++v) {
+        masks[v] = static_cast<int>(viewCall(views_[v].window, SCI_GETMODEVENTMASK));
+        viewCall(views_[v].window, SCI_SETMODEVENTMASK, 0);
+    }
+    documentCall(document.bufferId, SCI_SETUNDOCOLLECTION, 0);
+    documentCall(document.bufferId, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (!keepHistory) documentCall(document.bufferId, SCI_EMPTYUNDOBUFFER);
+    documentCall(document.bufferId, SCI_SETUNDOCOLLECTION, keepUndo ? 1 : 0);
+    documentCall(document.bufferId, SCI_SETSAVEPOINT);
+    for (int v = 0; v < 2; ++v) viewCall(views_[v].window, SCI_SETMODEVENTMASK, static_cast<WPARAM>(masks[v]));
+}
+
 int StandInEditor::addDocument(const std::wstring& path, const std::string& text, intptr_t caret, int view) {
-    StandInDocument document;
+    const LRESULT bufferId = static_cast<LRESULT>(0x1000 + documents_.size() * 0x10);
+    documents_.emplace_back(this, bufferId);
+    StandInDocument& document = documents_.back();
     document.path = path;
-    document.text = text;
     document.view = view;
-    document.bufferId = static_cast<LRESULT>(0x1000 + documents_.size() * 0x10);
     document.diskBytes = readFileBytes(path);
     document.recordedWriteTime = fileWriteTime(path);
-    document.eolMode = text.find("\r\n") != std::string::npos ? SC_EOL_CRLF : SC_EOL_LF;
-    document.caret = caret < 0 ? static_cast<intptr_t>(text.size()) : caret;
-    documents_.push_back(document);
+    if (loader_.window != nullptr) {
+        document.content_ = viewCall(loader_.window, SCI_CREATEDOCUMENT, 0, 0);  // held by the editor
+        documentCall(bufferId, SCI_SETCODEPAGE, SC_CP_UTF8);
+        documentCall(bufferId, SCI_SETEOLMODE, text.find("\r\n") != std::string::npos ? SC_EOL_CRLF : SC_EOL_LF);
+        loadText(document, text, false);
+    }
+    document.keptCaret_ = caret < 0 ? static_cast<intptr_t>(text.size()) : std::min(caret, static_cast<intptr_t>(text.size()));
     setCurrent(static_cast<int>(documents_.size()) - 1);
     return current_;
 }
@@ -171,13 +441,13 @@ int StandInEditor::addDocument(const std::wstring& path, const std::string& text
 int StandInEditor::addUntitledDocument(const std::wstring& tabName, const std::string& text) {
     const int index = addDocument(tabName, text);
     documents_[static_cast<size_t>(index)].untitled = true;
-    documents_[static_cast<size_t>(index)].modified = !text.empty();
+    documents_[static_cast<size_t>(index)].dirtyMark_ = !text.empty();
     return index;
 }
 
 void StandInEditor::setCurrent(int index) {
     current_ = index;
-    if (index >= 0) shown_[documents_[static_cast<size_t>(index)].view == 1 ? 1 : 0] = index;
+    if (index >= 0) showIn(documents_[static_cast<size_t>(index)].view == 1 ? 1 : 0, index);
 }
 
 int StandInEditor::findDocument(const std::wstring& path) const {
@@ -187,9 +457,18 @@ int StandInEditor::findDocument(const std::wstring& path) const {
     return -1;
 }
 
-int StandInEditor::viewDocument(HWND view) const {
-    const int shown = shown_[view == secondView ? 1 : 0];
-    return shown >= 0 && !documents_[static_cast<size_t>(shown)].closed ? shown : current_;
+int StandInEditor::indexOfBuffer(LRESULT bufferId) const {
+    for (size_t i = 0; i < documents_.size(); ++i) {
+        if (documents_[i].bufferId == bufferId) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const StandInDocument* StandInEditor::findBuffer(LRESULT bufferId, bool closedToo) const {
+    for (const StandInDocument& document : documents_) {
+        if ((closedToo || !document.closed) && document.bufferId == bufferId) return &document;
+    }
+    return nullptr;
 }
 
 void StandInEditor::notifyActivated() {
@@ -199,29 +478,21 @@ void StandInEditor::notifyActivated() {
 
 void StandInEditor::saveDocument(size_t index) {
     const StandInDocument& asked = documents_[index];
-    if (asked.closed || asked.untitled || !asked.modified) return;  // a never-saved tab would ask for a name
+    if (asked.closed || asked.untitled || !asked.modified.get()) return;  // a never-saved tab would ask for a name
     if (asked.saveFails) return;                    // read-only or locked: it stays modified
     // Right before the write: what a plugin changes in the document now is what is written. The
     // plugin may open files meanwhile, which moves the documents: it is found again by its buffer.
     const LRESULT bufferId = asked.bufferId;
     ++beforeSaveNotifications;
     if (module_ != nullptr && beNotified_ != nullptr) notify(NPPN_FILEBEFORESAVE, mainWindow, 0, static_cast<UINT_PTR>(bufferId));
-    auto found = std::find_if(documents_.begin(), documents_.end(),
-                              [bufferId](const StandInDocument& document) { return !document.closed && document.bufferId == bufferId; });
-    if (found == documents_.end()) return;  // closed during the notification
-    StandInDocument& document = *found;
-    const std::string bytes = (document.encoding == 1 ? std::string(kUtf8Mark) : std::string()) + document.text;
+    const int found = indexOfBuffer(bufferId);
+    if (found < 0 || documents_[static_cast<size_t>(found)].closed) return;  // closed during the notification
+    StandInDocument& document = documents_[static_cast<size_t>(found)];
+    const std::string bytes = (document.encoding == 1 ? std::string(kUtf8Mark) : std::string()) + document.text.str();
     writeFileBytes(document.path, bytes);
     document.diskBytes = bytes;
     document.recordedWriteTime = fileWriteTime(document.path);
     document.modified = false;
-}
-
-const StandInDocument* StandInEditor::findBuffer(LRESULT bufferId) const {
-    for (const StandInDocument& document : documents_) {
-        if (!document.closed && document.bufferId == bufferId) return &document;
-    }
-    return nullptr;
 }
 
 void StandInEditor::askReloadIfChanged(const StandInDocument& document) {
@@ -241,89 +512,32 @@ void StandInEditor::closeRequested() {
 }
 
 StandInEditor::ModelSpan::ModelSpan(StandInEditor& editor) : editor(editor) {
-    if (editor.modelSpanDepth_++ == 0) QueryPerformanceCounter(&editor.modelSpanStarted_);
+    if (editor.modelSpanDepth_++ == 0) {
+        editor.modelSpanPaused_ = 0;
+        QueryPerformanceCounter(&editor.modelSpanStarted_);
+    }
 }
 
 StandInEditor::ModelSpan::~ModelSpan() {
-    if (--editor.modelSpanDepth_ != 0) return;
-    LARGE_INTEGER ended = {}, frequency = {};
-    QueryPerformanceCounter(&ended);
+    if (--editor.modelSpanDepth_ != 0 || editor.modelSpanPaused_ != 0) return;
+    LARGE_INTEGER now = {}, frequency = {};
+    QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
-    editor.textModelSeconds += static_cast<double>(ended.QuadPart - editor.modelSpanStarted_.QuadPart) /
+    editor.textModelSeconds += static_cast<double>(now.QuadPart - editor.modelSpanStarted_.QuadPart) /
                                static_cast<double>(frequency.QuadPart);
 }
 
-void StandInEditor::change(size_t position, size_t removeLength, const std::string& insert) {
-    StandInDocument& document = current();
-    position = std::min(position, document.text.size());
-    removeLength = std::min(removeLength, document.text.size() - position);
-    if (removeLength == 0 && insert.empty()) return;
-    std::string removedText;
-    {
-        const ModelSpan span(*this);
-        removedText = document.text.substr(position, removeLength);
-        if (keepUndo && (undoActionDepth_ == 0 || !undoActionHasStep_)) {
-            document.undoHistory.push_back(document.text);
-            undoActionHasStep_ = undoActionDepth_ > 0;
-        }
-        const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
-        const size_t topStart = lineStart(document.text, document.firstVisibleLine);
-        markersBeforeDeletion(document, position, removeLength);
-        markersBeforeInsertion(document, position, insert);  // the bytes before position stay as they are
-        document.text.replace(position, removeLength, insert);  // the tail moves once
-        if (removeLength > 0) deleteIndicatorSpace(document, position, removeLength);
-        if (!insert.empty()) insertIndicatorSpace(document, position, insert.size());
-        document.caret = static_cast<intptr_t>(movedPosition(caret, position, removeLength, insert.size()));
-        document.firstVisibleLine = lineOf(document.text, movedPosition(topStart, position, removeLength, insert.size()));
-        document.modified = true;
-    }
-    // What the notifications reach (the plugin) is not the stand-in's own work.
-    if (removeLength > 0) notifyModified(SC_MOD_DELETETEXT, position, removeLength, removedText.data(), editedView_);
-    if (!insert.empty()) notifyModified(SC_MOD_INSERTTEXT, position, insert.size(), insert.data(), editedView_);
+void StandInEditor::pauseModelSpan() {
+    if (modelSpanDepth_ == 0 || modelSpanPaused_++ != 0) return;
+    LARGE_INTEGER now = {}, frequency = {};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    textModelSeconds += static_cast<double>(now.QuadPart - modelSpanStarted_.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-void StandInEditor::replaceTarget(UINT message, const std::string& replacement) {
-    const std::string& text = current().text;
-    size_t first = 0, last = 0, keepStart = 0, keepEnd = 0;
-    std::string piece;
-    {
-        const ModelSpan span(*this);
-        first = std::min(static_cast<size_t>(std::max<intptr_t>(targetStart_, 0)), text.size());
-        last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(targetEnd_, 0)), text.size()));
-        if (message == SCI_REPLACETARGETMINIMAL) {
-            // The unchanged start and end of the target are kept: only what differs is replaced.
-            const size_t most = std::min(last - first, replacement.size());
-            while (keepStart < most && text[first + keepStart] == replacement[keepStart]) ++keepStart;
-            while (keepEnd < most - keepStart &&
-                   text[last - 1 - keepEnd] == replacement[replacement.size() - 1 - keepEnd]) ++keepEnd;
-            piece = replacement.substr(keepStart, replacement.size() - keepStart - keepEnd);
-        }
-    }
-    if (message == SCI_REPLACETARGETMINIMAL) {
-        change(first + keepStart, last - first - keepStart - keepEnd, piece);
-        targetStart_ = static_cast<intptr_t>(first);
-    } else {
-        // Removed whole, then inserted: the caret inside goes to the target's start.
-        change(first, last - first, std::string());
-        change(first, 0, replacement);
-    }
-    targetEnd_ = static_cast<intptr_t>(first + replacement.size());
-}
-
-void StandInEditor::toUnixLineEnds() {
-    // As the editor's own command: every CR LF and lone CR becomes LF, the mode LF; one step.
-    StandInDocument& document = current();
-    const int depth = undoActionDepth_;
-    undoActionDepth_ = depth + 1;
-    if (depth == 0) undoActionHasStep_ = false;
-    for (size_t at = document.text.size(); at-- > 0;) {
-        if (document.text[at] != '\r') continue;
-        const bool pair = at + 1 < document.text.size() && document.text[at + 1] == '\n';
-        change(at, 1, pair ? std::string() : std::string("\n"));
-    }
-    undoActionDepth_ = depth;
-    if (document.eolMode != SC_EOL_LF) document.modified = true;
-    document.eolMode = SC_EOL_LF;
+void StandInEditor::resumeModelSpan() {
+    if (modelSpanDepth_ == 0 || modelSpanPaused_ == 0 || --modelSpanPaused_ != 0) return;
+    QueryPerformanceCounter(&modelSpanStarted_);
 }
 
 int StandInEditor::count(UINT message) const {
@@ -375,8 +589,12 @@ std::wstring StandInEditor::outputText() const {
 }
 
 LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* editor = static_cast<StandInEditor*>(GetPropW(window, kEditorProperty));
     if (editor != nullptr && message >= WM_USER) return editor->onHostMessage(message, wParam, lParam);
+    if (editor != nullptr && message == WM_NOTIFY && lParam != 0) {
+        editor->onViewNotification(*reinterpret_cast<SCNotification*>(lParam));
+        return 0;
+    }
     // One of its own windows active again (a plugin's window closed): no check of the files.
     if (editor != nullptr && message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) ++editor->activations;
     // The application active again: the check of the files is posted, and runs from the loop.
@@ -389,11 +607,113 @@ LRESULT CALLBACK StandInEditor::mainProc(HWND window, UINT message, WPARAM wPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+void StandInEditor::onViewNotification(const SCNotification& notification) {
+    const HWND from = notification.nmhdr.hwndFrom;
+    if (from != mainView && from != secondView) return;
+    raised[viewIndex(from)][notification.nmhdr.code]++;
+    // The editor hands every notification of its views to the plugins.
+    if (module_ == nullptr || beNotified_ == nullptr) return;
+    pauseModelSpan();
+    beNotified_(const_cast<SCNotification*>(&notification));
+    resumeModelSpan();
+}
+
 LRESULT CALLBACK StandInEditor::viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* editor = reinterpret_cast<StandInEditor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (editor != nullptr && message >= WM_USER) return editor->onViewMessage(window, message, wParam, lParam);
-    if (editor != nullptr && message == WM_SETFOCUS) editor->focusedView = window;
-    return DefWindowProcW(window, message, wParam, lParam);
+    auto* editor = static_cast<StandInEditor*>(GetPropW(window, kEditorProperty));
+    if (editor == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    const int view = editor->viewIndex(window);
+    if (message == WM_SETFOCUS) editor->focusedView = window;
+    if (message >= WM_USER) return editor->onViewMessage(view, message, wParam, lParam, false);
+    return CallWindowProcW(editor->views_[view].componentProc, window, message, wParam, lParam);
+}
+
+LRESULT __cdecl StandInEditor::directFunction(LRESULT pointer, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* target = reinterpret_cast<const DirectPointer*>(pointer);
+    return target->editor->onViewMessage(target->view, message, wParam, lParam, true);
+}
+
+LRESULT StandInEditor::onViewMessage(int view, UINT message, WPARAM wParam, LPARAM lParam, bool direct) {
+    received[message]++;
+    const HWND window = views_[view].window;
+    LoggedMessage entry;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.toView = true;
+    entry.direct = direct;
+    entry.target = window;
+    LRESULT result = 0;
+    bool forward = true;
+    switch (message) {
+    case SCI_GETDIRECTFUNCTION:
+        result = givesDirectFunction ? reinterpret_cast<LRESULT>(&StandInEditor::directFunction) : 0;
+        forward = false;
+        break;
+    case SCI_GETDIRECTPOINTER:
+        result = givesDirectFunction ? reinterpret_cast<LRESULT>(&directPointers_[view]) : 0;
+        forward = false;
+        break;
+    case SCI_AUTOCSHOW:
+        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        if (view == 0) lastListText_ = entry.bytes;
+        break;
+    case SCI_CALLTIPSHOW:
+        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        if (view == 0) lastTipText_ = entry.bytes;
+        break;
+    case SCI_EOLANNOTATIONSETTEXT:
+        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        break;
+    case SCI_SETMOUSEDWELLTIME:
+        mouseDwellTime = static_cast<int>(wParam);
+        break;
+    case SCI_INDICSETSTYLE:
+        indicatorStyles[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_INDICSETFORE:
+        indicatorColours[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_MARKERDEFINE:
+        markerSymbols[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    case SCI_SETMARGINTYPEN:
+        margins[view][static_cast<int>(wParam)].type = static_cast<int>(lParam);
+        break;
+    case SCI_SETMARGINWIDTHN:
+        margins[view][static_cast<int>(wParam)].width = static_cast<int>(lParam);
+        break;
+    case SCI_SETMARGINMASKN:
+        margins[view][static_cast<int>(wParam)].mask = static_cast<int>(lParam);
+        break;
+    case SCI_SETMARGINSENSITIVEN:
+        margins[view][static_cast<int>(wParam)].sensitive = lParam != 0;
+        break;
+    case SCI_EOLANNOTATIONSETSTYLEOFFSET:
+        eolAnnotationStyleOffset = static_cast<int>(wParam);
+        break;
+    case SCI_EOLANNOTATIONSETVISIBLE:
+        eolAnnotationVisible = static_cast<int>(wParam);
+        break;
+    case SCI_STYLESETFORE:
+        styleColours[static_cast<int>(wParam)] = static_cast<int>(lParam);
+        break;
+    default:
+        break;
+    }
+    if (forward && isEditMessage(message) && views_[view].shown != current_) {
+        ++misdirectedEdits;  // refused: it would change another document than the current one
+        forward = false;
+    }
+    if (forward) {
+        if (isEditMessage(message)) {
+            const ModelSpan span(*this);
+            result = CallWindowProcW(views_[view].componentProc, window, message, wParam, lParam);
+        } else {
+            result = CallWindowProcW(views_[view].componentProc, window, message, wParam, lParam);
+        }
+    }
+    if (keepLog && isActionMessage(message)) log.push_back(entry);
+    return result;
 }
 
 LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -412,11 +732,22 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         for (const StandInDocument& document : documents_) askReloadIfChanged(document);
         break;
     case NPPM_MAKECURRENTBUFFERDIRTY:
-        if (current_ >= 0) current().modified = true;
+        if (current_ >= 0) current().dirtyMark_ = true;  // the editor's mark; the component's state stays
         result = TRUE;
         break;
     case NPPM_MENUCOMMAND:
-        if (lParam == IDM_FORMAT_TOUNIX && current_ >= 0) toUnixLineEnds();
+        if (lParam == IDM_FORMAT_TOUNIX && current_ >= 0) {
+            // As the editor's own command, in the view: every line end becomes LF, the mode LF.
+            StandInDocument& document = current();
+            const bool changes = document.eolMode() != SC_EOL_LF;
+            const HWND view = viewShowing(document.bufferId);
+            {
+                const ModelSpan span(*this);
+                viewCall(view, SCI_CONVERTEOLS, SC_EOL_LF);
+                viewCall(view, SCI_SETEOLMODE, SC_EOL_LF);
+            }
+            if (changes) document.dirtyMark_ = true;  // a format change is a change of the file
+        }
         result = TRUE;
         break;
     case NPPM_GETEXTPART: {
@@ -475,7 +806,7 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // The index, among the view's tabs, of the document it shows; -1 when it shows none.
         result = -1;
         const int view = lParam == 1 ? 1 : 0;
-        const int shown = shown_[view];
+        const int shown = views_[view].shown;
         if (shown < 0 || documents_[static_cast<size_t>(shown)].closed) break;
         int position = 0;
         for (size_t i = 0; i < documents_.size(); ++i) {
@@ -600,12 +931,10 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
             // it was, and the reload activates the document, which looks at the file and asks.
             StandInDocument& document = documents_[static_cast<size_t>(index)];
             document.diskBytes = readFileBytes(document.path);
-            document.text = document.diskBytes;
-            if (document.encoding == 1 && document.text.rfind(kUtf8Mark, 0) == 0) document.text.erase(0, 3);
+            std::string text = document.diskBytes;
+            if (document.encoding == 1 && text.rfind(kUtf8Mark, 0) == 0) text.erase(0, 3);
+            loadText(document, text, false);
             document.modified = false;
-            document.undoHistory.clear();
-            if (document.caret > static_cast<intptr_t>(document.text.size()))
-                document.caret = static_cast<intptr_t>(document.text.size());
             setCurrent(index);
             askReloadIfChanged(document);
         }
@@ -668,321 +997,6 @@ LRESULT StandInEditor::onHostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-LRESULT __cdecl StandInEditor::directFunction(LRESULT pointer, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* target = reinterpret_cast<const DirectPointer*>(pointer);
-    StandInEditor* editor = target->editor;
-    const bool outer = editor->directCall_;
-    editor->directCall_ = true;
-    const LRESULT result = editor->onViewMessage(target->view, message, wParam, lParam);
-    editor->directCall_ = outer;
-    return result;
-}
-
-LRESULT StandInEditor::onViewMessage(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
-    received[message]++;
-    LoggedMessage entry;
-    entry.message = message;
-    entry.wParam = wParam;
-    entry.lParam = lParam;
-    entry.toView = true;
-    entry.direct = directCall_;
-    directCall_ = false;  // what this message sends on is sent
-    entry.target = view;
-    LRESULT result = 0;
-    onCompletionMessage(message, wParam, lParam, result);
-    StandInDocument empty;
-    const int shownIndex = viewDocument(view);
-    StandInDocument& document = shownIndex >= 0 ? documents_[static_cast<size_t>(shownIndex)] : empty;
-    const std::string& text = document.text;
-    const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), text.size());
-    switch (message) {
-    case SCI_GETCURRENTPOS:
-        result = static_cast<LRESULT>(caret);
-        break;
-    case SCI_GETSELECTIONSTART:  // no selection beyond the caret is modelled
-    case SCI_GETSELECTIONEND:
-        result = static_cast<LRESULT>(caret);
-        break;
-    case SCI_GETCURLINE: {
-        // As the current editing component does: the length without the NUL; with a buffer it
-        // copies at most wParam bytes, then a NUL, and answers the caret's index in the line.
-        const size_t start = caret == 0 ? 0 : (text.rfind('\n', caret - 1) == std::string::npos ? 0 : text.rfind('\n', caret - 1) + 1);
-        const size_t newline = text.find('\n', caret);
-        const size_t end = newline == std::string::npos ? text.size() : newline + 1;
-        const size_t length = end - start;
-        if (lParam == 0) {
-            result = static_cast<LRESULT>(length);
-        } else {
-            char* buffer = reinterpret_cast<char*>(lParam);
-            const size_t n = std::min(length, static_cast<size_t>(wParam));
-            std::memcpy(buffer, text.data() + start, n);
-            buffer[n] = '\0';
-            result = static_cast<LRESULT>(std::min(caret - start, n));
-        }
-        break;
-    }
-    case SCI_GETTEXTRANGE_OLD:
-    case SCI_GETTEXTRANGEFULL: {
-        // The editor's record on either message: a plugin that hands over a record with 32-bit
-        // positions on a 64-bit build gets its pointer read from past the record's end.
-        auto* range = reinterpret_cast<EditorTextRange*>(lParam);
-        if (range == nullptr || range->lpstrText == nullptr) break;
-        const size_t first = std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMin, 0)), text.size());
-        const size_t last = std::max(first, std::min(static_cast<size_t>(std::max<intptr_t>(range->cpMax, 0)), text.size()));
-        std::memcpy(range->lpstrText, text.data() + first, last - first);
-        range->lpstrText[last - first] = '\0';
-        result = static_cast<LRESULT>(last - first);
-        break;
-    }
-    case SCI_GETLENGTH:
-        result = static_cast<LRESULT>(text.size());
-        break;
-    case SCI_GOTOPOS:
-        document.caret = std::clamp(static_cast<intptr_t>(wParam), intptr_t{0}, static_cast<intptr_t>(text.size()));
-        break;
-    case SCI_LINEFROMPOSITION: {
-        const size_t position = std::min(static_cast<size_t>(wParam), text.size());
-        result = static_cast<LRESULT>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
-        break;
-    }
-    case SCI_POSITIONFROMLINE:
-    case SCI_GETLINE: {
-        // As the editing component: -1 for a line past the last; SCI_GETLINE copies the line with
-        // its line end and no NUL, and answers its length.
-        size_t start = 0;
-        for (WPARAM line = 0; line < wParam && start != std::string::npos; ++line) {
-            start = text.find('\n', start);
-            if (start != std::string::npos) ++start;
-        }
-        if (start == std::string::npos) {
-            result = message == SCI_POSITIONFROMLINE ? -1 : 0;
-            break;
-        }
-        if (message == SCI_POSITIONFROMLINE) {
-            result = static_cast<LRESULT>(start);
-            break;
-        }
-        const size_t newline = text.find('\n', start);
-        const size_t end = newline == std::string::npos ? text.size() : newline + 1;
-        if (lParam != 0) std::memcpy(reinterpret_cast<char*>(lParam), text.data() + start, end - start);
-        result = static_cast<LRESULT>(end - start);
-        break;
-    }
-    case SCI_AUTOCSHOW:
-    case SCI_CALLTIPSHOW:
-        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
-        break;
-    case SCI_SETMOUSEDWELLTIME:
-        mouseDwellTime = static_cast<int>(wParam);
-        break;
-    case SCI_GETMODEVENTMASK:
-        result = modEventMask;
-        break;
-    case SCI_INDICSETSTYLE:
-        indicatorStyles[static_cast<int>(wParam)] = static_cast<int>(lParam);
-        break;
-    case SCI_INDICSETFORE:
-        indicatorColours[static_cast<int>(wParam)] = static_cast<int>(lParam);
-        break;
-    case SCI_SETINDICATORCURRENT:
-        currentIndicator_ = static_cast<int>(wParam);
-        break;
-    case SCI_INDICATORFILLRANGE:
-    case SCI_INDICATORCLEARRANGE: {
-        if (currentIndicator_ < 0 || currentIndicator_ > 31) break;
-        document.indicatorBits.resize(text.size(), 0);
-        const size_t first = std::min(static_cast<size_t>(wParam), text.size());
-        const size_t last = std::min(first + static_cast<size_t>(std::max<LPARAM>(lParam, 0)), text.size());
-        const uint32_t bit = 1u << currentIndicator_;
-        for (size_t i = first; i < last; ++i) {
-            if (message == SCI_INDICATORFILLRANGE) {
-                document.indicatorBits[i] |= bit;
-            } else {
-                document.indicatorBits[i] &= ~bit;
-            }
-        }
-        break;
-    }
-    case SCI_GETMODIFY:
-        result = document.modified ? TRUE : FALSE;
-        break;
-    case SCI_GETEOLMODE:
-        result = document.eolMode;
-        break;
-    case SCI_GETFIRSTVISIBLELINE:
-        result = document.firstVisibleLine;
-        break;
-    case SCI_SETFIRSTVISIBLELINE:
-        document.firstVisibleLine = std::clamp(static_cast<intptr_t>(wParam), intptr_t{0}, lineOf(text, text.size()));
-        break;
-    case SCI_BEGINUNDOACTION:
-        if (undoActionDepth_++ == 0) undoActionHasStep_ = false;
-        break;
-    case SCI_ENDUNDOACTION:
-        if (undoActionDepth_ > 0) --undoActionDepth_;
-        break;
-    case SCI_UNDO:
-        if (current_ < 0 || document.undoHistory.empty()) break;
-        document.text = document.undoHistory.back();
-        document.undoHistory.pop_back();
-        document.indicatorBits.clear();
-        document.caret = std::min(document.caret, static_cast<intptr_t>(document.text.size()));
-        document.modified = true;
-        break;
-    case SCI_GETDIRECTFUNCTION:
-        result = givesDirectFunction ? reinterpret_cast<LRESULT>(&StandInEditor::directFunction) : 0;
-        break;
-    case SCI_GETDIRECTPOINTER:
-        result = givesDirectFunction ? reinterpret_cast<LRESULT>(&directPointers_[view == mainView ? 0 : 1]) : 0;
-        break;
-    case SCI_SETTARGETRANGE:
-        targetStart_ = static_cast<intptr_t>(wParam);
-        targetEnd_ = lParam;
-        break;
-    case SCI_REPLACETARGET:
-    case SCI_REPLACETARGETMINIMAL: {
-        if (current_ < 0 || lParam == 0) break;
-        if (shownIndex != current_) {
-            ++misdirectedEdits;
-            break;
-        }
-        const char* bytes = reinterpret_cast<const char*>(lParam);
-        std::string replacement;
-        {
-            const ModelSpan span(*this);
-            replacement = static_cast<intptr_t>(wParam) < 0 ? std::string(bytes) : std::string(bytes, static_cast<size_t>(wParam));
-        }
-        editedView_ = view;
-        replaceTarget(message, replacement);
-        editedView_ = nullptr;
-        result = static_cast<LRESULT>(replacement.size());
-        break;
-    }
-    case SCI_MARKERDEFINE:
-        markerSymbols[static_cast<int>(wParam)] = static_cast<int>(lParam);
-        break;
-    case SCI_MARKERADD: {
-        const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-        if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= lines || lParam < 0 || lParam > 31) {
-            result = -1;
-            break;
-        }
-        result = nextMarkerHandle_++;
-        document.markers[static_cast<int>(result)] = StandInDocument::Marker{static_cast<int>(wParam), static_cast<int>(lParam)};
-        break;
-    }
-    case SCI_MARKERDELETE:
-        for (auto it = document.markers.begin(); it != document.markers.end();) {
-            const bool match = it->second.line == static_cast<int>(wParam) && (lParam == -1 || it->second.number == static_cast<int>(lParam));
-            it = match ? document.markers.erase(it) : std::next(it);
-        }
-        break;
-    case SCI_MARKERDELETEALL:
-        for (auto it = document.markers.begin(); it != document.markers.end();) {
-            it = static_cast<int>(wParam) == -1 || it->second.number == static_cast<int>(wParam) ? document.markers.erase(it) : std::next(it);
-        }
-        break;
-    case SCI_MARKERDELETEHANDLE:
-        document.markers.erase(static_cast<int>(wParam));
-        break;
-    case SCI_MARKERLINEFROMHANDLE: {
-        const auto found = document.markers.find(static_cast<int>(wParam));
-        result = found == document.markers.end() ? -1 : found->second.line;
-        break;
-    }
-    case SCI_MARKERGET:
-        for (const auto& entry : document.markers) {
-            if (entry.second.line == static_cast<int>(wParam)) result |= LRESULT{1} << entry.second.number;
-        }
-        break;
-    case SCI_MARKERNEXT: {
-        result = -1;
-        for (const auto& entry : document.markers) {
-            const int line = entry.second.line;
-            if (line >= static_cast<int>(wParam) && (lParam & (LPARAM{1} << entry.second.number)) != 0 && (result < 0 || line < result))
-                result = line;
-        }
-        break;
-    }
-    case 2252:  // SCI_SETMARGINS
-        marginCount_[view == secondView ? 1 : 0] = static_cast<int>(wParam);
-        break;
-    case 2253:  // SCI_GETMARGINS
-        result = marginCount_[view == secondView ? 1 : 0];
-        break;
-    case SCI_SETMARGINTYPEN:
-        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].type = static_cast<int>(lParam);
-        break;
-    case SCI_SETMARGINWIDTHN:
-        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].width = static_cast<int>(lParam);
-        break;
-    case SCI_SETMARGINMASKN:
-        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].mask = static_cast<int>(lParam);
-        break;
-    case SCI_GETMARGINMASKN:
-        result = margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].mask;
-        break;
-    case SCI_SETMARGINSENSITIVEN:
-        margins[view == secondView ? 1 : 0][static_cast<int>(wParam)].sensitive = lParam != 0;
-        break;
-    case SCI_GOTOLINE:
-        document.caret = static_cast<intptr_t>(lineStart(text, static_cast<intptr_t>(wParam)));
-        break;
-    case SCI_GETCHARACTERPOINTER:
-        // As the component: the text in one piece with a NUL after it.
-        result = reinterpret_cast<LRESULT>(text.c_str());
-        break;
-    case SCI_GETTEXT: {
-        // Copies at most wParam - 1 bytes and a NUL; answers the bytes copied.
-        if (lParam == 0 || wParam == 0) {
-            result = static_cast<LRESULT>(text.size());
-            break;
-        }
-        const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-        std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
-        reinterpret_cast<char*>(lParam)[n] = '\0';
-        result = static_cast<LRESULT>(n);
-        break;
-    }
-    case SCI_ALLOCATEEXTENDEDSTYLES:
-        if (nextExtendedStyle_ < 0) nextExtendedStyle_ = extendedStylesFrom;
-        result = nextExtendedStyle_;
-        nextExtendedStyle_ += static_cast<int>(wParam);
-        break;
-    case SCI_EOLANNOTATIONSETSTYLEOFFSET:
-        eolAnnotationStyleOffset = static_cast<int>(wParam);
-        break;
-    case SCI_EOLANNOTATIONSETVISIBLE:
-        eolAnnotationVisible = static_cast<int>(wParam);
-        break;
-    case SCI_STYLESETFORE:
-        styleColours[static_cast<int>(wParam)] = static_cast<int>(lParam);
-        break;
-    case SCI_EOLANNOTATIONSETTEXT: {
-        entry.bytes = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
-        const int line = static_cast<int>(wParam);
-        if (entry.bytes.empty()) {
-            document.eolAnnotations.erase(line);
-            document.eolAnnotationStyles.erase(line);
-        } else {
-            document.eolAnnotations[line] = entry.bytes;
-        }
-        break;
-    }
-    case SCI_EOLANNOTATIONSETSTYLE:
-        document.eolAnnotationStyles[static_cast<int>(wParam)] = static_cast<int>(lParam);
-        break;
-    case SCI_EOLANNOTATIONCLEARALL:
-        document.eolAnnotations.clear();
-        document.eolAnnotationStyles.clear();
-        break;
-    default:
-        break;
-    }
-    if (keepLog && isActionMessage(message)) log.push_back(entry);
-    return result;
-}
-
 bool StandInEditor::load(const std::wstring& dllPath) {
     const std::wstring path = dllPath.empty() ? programDirectory() + L"\\Kelto.dll" : dllPath;
     module_ = LoadLibraryW(path.c_str());
@@ -1023,9 +1037,9 @@ void StandInEditor::notify(UINT code, HWND from, int ch, UINT_PTR idFrom) {
     record.notification.nmhdr.hwndFrom = from;
     record.notification.nmhdr.code = code;
     record.notification.nmhdr.idFrom = idFrom;
-    record.notification.position = current_ >= 0 ? current().caret : 0;
+    record.notification.position = current_ >= 0 ? current().caret.get() : 0;
     record.notification.ch = ch;
-    beNotified_(&record.notification);
+    if (beNotified_ != nullptr) beNotified_(&record.notification);
 }
 
 void StandInEditor::notifyRecord(SCNotification& record) {
@@ -1046,7 +1060,7 @@ void StandInEditor::beforeClose(int index) {
 void StandInEditor::cloneToOtherView(int index) {
     StandInDocument& cloned = document(index);
     cloned.cloned = true;
-    shown_[cloned.view == 1 ? 0 : 1] = index;
+    showIn(cloned.view == 1 ? 0 : 1, index);
 }
 
 void StandInEditor::activateIn(int index, int view) {
@@ -1057,7 +1071,7 @@ void StandInEditor::activateIn(int index, int view) {
 void StandInEditor::moveToOtherView(int index) {
     StandInDocument& moved = document(index);
     const int from = moved.view == 1 ? 1 : 0;
-    if (shown_[from] == index) shown_[from] = -1;
+    if (views_[from].shown == index) showIn(from, -1);
     moved.view = 1 - from;
     activate(index);
 }
@@ -1066,7 +1080,7 @@ void StandInEditor::closeIn(int index, int view) {
     StandInDocument& closing = document(index);
     const UINT_PTR buffer = static_cast<UINT_PTR>(closing.bufferId);
     notify(NPPN_FILEBEFORECLOSE, mainWindow, 0, buffer);
-    if (shown_[view] == index) shown_[view] = -1;
+    if (views_[view].shown == index) showIn(view, -1);
     if (closing.cloned) {
         // The other view still holds the buffer: it is not closed.
         closing.cloned = false;
@@ -1106,88 +1120,44 @@ bool StandInEditor::renameFile(int index, const std::wstring& newPath) {
 }
 
 int StandInEditor::replaceAll(int index, const std::string& find, const std::string& replacement) {
-    StandInDocument& replaced = document(index);
     if (find.empty()) return 0;
-    int count = 0;
-    // The view's mask is 0 meanwhile: the component reports none of these changes.
-    const int mask = modEventMask;
-    modEventMask = 0;
-    if (keepUndo) replaced.undoHistory.push_back(replaced.text);
-    for (size_t at = replaced.text.find(find); at != std::string::npos; at = replaced.text.find(find, at + replacement.size())) {
-        markersBeforeDeletion(replaced, at, find.size());
-        replaced.text.erase(at, find.size());
-        deleteIndicatorSpace(replaced, at, find.size());
-        markersBeforeInsertion(replaced, at, replacement);
-        replaced.text.insert(at, replacement);
-        insertIndicatorSpace(replaced, at, replacement.size());
-        if (replaced.caret > static_cast<intptr_t>(at)) {
-            replaced.caret = static_cast<intptr_t>(movedPosition(static_cast<size_t>(replaced.caret), at, find.size(), replacement.size()));
-        }
-        ++count;
+    const LRESULT bufferId = document(index).bufferId;
+    // Every place first, then replaced from the last, in one undo step; the views' masks are 0
+    // meanwhile: the component reports none of these changes.
+    const std::string text = document(index).text.str();
+    std::vector<size_t> places;
+    for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + find.size())) places.push_back(at);
+    if (places.empty()) return 0;
+    int masks[2] = {0, 0};
+    for (int v = 0; v < 2; ++v) {
+        masks[v] = static_cast<int>(viewCall(views_[v].window, SCI_GETMODEVENTMASK));
+        viewCall(views_[v].window, SCI_SETMODEVENTMASK, 0);
     }
-    modEventMask = mask;
-    if (count == 0) return 0;
-    replaced.modified = true;
+    {
+        const ModelSpan span(*this);
+        documentCall(bufferId, SCI_BEGINUNDOACTION);
+        for (auto it = places.rbegin(); it != places.rend(); ++it) {
+            documentCall(bufferId, SCI_SETTARGETRANGE, *it, static_cast<LPARAM>(*it + find.size()));
+            documentCall(bufferId, SCI_REPLACETARGET, replacement.size(), reinterpret_cast<LPARAM>(replacement.data()));
+        }
+        documentCall(bufferId, SCI_ENDUNDOACTION);
+    }
+    for (int v = 0; v < 2; ++v) viewCall(views_[v].window, SCI_SETMODEVENTMASK, static_cast<WPARAM>(masks[v]));
     if (module_ != nullptr && beNotified_ != nullptr) {
         // hwndFrom carries the buffer id; idFrom is 0.
-        notify(NPPN_GLOBALMODIFIED, reinterpret_cast<HWND>(static_cast<intptr_t>(replaced.bufferId)), 0, 0);
+        notify(NPPN_GLOBALMODIFIED, reinterpret_cast<HWND>(static_cast<intptr_t>(bufferId)), 0, 0);
     }
-    return count;
+    return static_cast<int>(places.size());
 }
 
-void StandInEditor::type(const std::string& bytes) {
-    for (char byte : bytes) {
-        const bool listWasOpen = autocompletion.active;
-        StandInDocument& document = current();
-        const size_t caret = std::min(static_cast<size_t>(std::max<intptr_t>(document.caret, 0)), document.text.size());
-        if (keepUndo) document.undoHistory.push_back(document.text);
-        markersBeforeInsertion(document, caret, std::string(1, byte));
-        document.text.insert(caret, 1, byte);
-        insertIndicatorSpace(document, caret, 1);
-        document.caret = static_cast<intptr_t>(caret + 1);
-        document.modified = true;
-        if (notifyModifications) notifyModified(SC_MOD_INSERTTEXT, caret, 1, document.text.data() + caret);
-        charAdded(static_cast<unsigned char>(byte));
-        // As the component does: the character is reported first, then an open list follows it.
-        if (listWasOpen && autocompletion.active) selectTyped();
-    }
-}
-
-std::vector<int> StandInDocument::markerLines(int number) const {
-    std::vector<int> lines;
-    for (const auto& [handle, marker] : markers) {
-        if (marker.number == number) lines.push_back(marker.line);
-    }
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    return lines;
-}
-
-void StandInEditor::markersBeforeDeletion(StandInDocument& document, size_t position, size_t length) {
-    if (document.markers.empty() || length == 0) return;
-    position = std::min(position, document.text.size());
-    length = std::min(length, document.text.size() - position);
-    const int first = static_cast<int>(lineOf(document.text, position));
-    const int removed = static_cast<int>(std::count(document.text.begin() + static_cast<std::ptrdiff_t>(position),
-                                                    document.text.begin() + static_cast<std::ptrdiff_t>(position + length), '\n'));
-    // The lines removed give their markers to the line the deletion starts on.
-    for (auto& entry : document.markers) {
-        int& line = entry.second.line;
-        if (line > first + removed) line -= removed;
-        else if (line > first) line = first;
-    }
-}
-
-void StandInEditor::markersBeforeInsertion(StandInDocument& document, size_t position, const std::string& inserted) {
-    const int added = static_cast<int>(std::count(inserted.begin(), inserted.end(), '\n'));
-    if (document.markers.empty() || added == 0) return;
-    position = std::min(position, document.text.size());
-    const int first = static_cast<int>(lineOf(document.text, position));
-    // At a line's start the line's markers go down with its text.
-    const bool atLineStart = position == 0 || document.text[position - 1] == '\n';
-    for (auto& entry : document.markers) {
-        int& line = entry.second.line;
-        if (line > first || (atLineStart && line == first)) line += added;
+void StandInEditor::type(const std::string& text) {
+    if (current_ < 0) return;
+    const HWND view = viewShowing(current().bufferId);
+    if (view == nullptr) return;
+    // A key at a time, as the keyboard sends them: UTF-16 units of the text.
+    for (const wchar_t unit : utf16(text)) {
+        const ModelSpan span(*this);
+        SendMessageW(view, WM_CHAR, unit, 0);
     }
 }
 
@@ -1200,106 +1170,49 @@ void StandInEditor::marginClick(intptr_t position, int margin) {
     record.notification.nmhdr.code = SCN_MARGINCLICK;
     record.notification.position = position;
     record.notification.margin = margin;
-    beNotified_(&record.notification);
-}
-
-void StandInEditor::insertIndicatorSpace(StandInDocument& document, size_t position, size_t length) {
-    if (document.indicatorBits.empty()) return;
-    document.indicatorBits.resize(document.text.size() - length, 0);
-    // Inside a run the new bytes join it; at a run's start or end they do not.
-    uint32_t bits = 0;
-    if (position > 0 && position < document.indicatorBits.size()) {
-        bits = document.indicatorBits[position - 1] & document.indicatorBits[position];
-    }
-    document.indicatorBits.insert(document.indicatorBits.begin() + static_cast<std::ptrdiff_t>(position), length, bits);
-}
-
-void StandInEditor::deleteIndicatorSpace(StandInDocument& document, size_t position, size_t length) {
-    if (document.indicatorBits.empty()) return;
-    document.indicatorBits.resize(document.text.size() + length, 0);
-    const auto first = document.indicatorBits.begin() + static_cast<std::ptrdiff_t>(position);
-    document.indicatorBits.erase(first, first + static_cast<std::ptrdiff_t>(length));
+    if (beNotified_ != nullptr) beNotified_(&record.notification);
 }
 
 std::vector<IndicatorRun> StandInEditor::indicatorRuns(int index, int indicator) const {
     std::vector<IndicatorRun> runs;
-    const std::vector<uint32_t>& bits = documents_[static_cast<size_t>(index)].indicatorBits;
-    const uint32_t bit = 1u << indicator;
-    for (size_t i = 0; i < bits.size(); ++i) {
-        if ((bits[i] & bit) == 0) continue;
-        if (!runs.empty() && runs.back().end == i) {
-            runs.back().end = i + 1;
-        } else {
-            runs.push_back(IndicatorRun{i, i + 1});
+    const LRESULT bufferId = documents_[static_cast<size_t>(index)].bufferId;
+    const size_t length = static_cast<size_t>(documentCall(bufferId, SCI_GETLENGTH));
+    for (size_t at = 0; at < length;) {
+        size_t end = static_cast<size_t>(documentCall(bufferId, SCI_INDICATOREND, static_cast<WPARAM>(indicator), static_cast<LPARAM>(at)));
+        if (end <= at || end > length) end = length;
+        if (documentCall(bufferId, SCI_INDICATORVALUEAT, static_cast<WPARAM>(indicator), static_cast<LPARAM>(at)) != 0) {
+            runs.push_back(IndicatorRun{at, end});
         }
+        at = end;
     }
     return runs;
 }
 
-void StandInEditor::notifyModified(int type, size_t position, size_t length, const char* text, HWND from) {
-    if ((type & modEventMask) == 0) return;  // as the component: kinds outside the mask are not sent
-    if (beNotified_ == nullptr) return;      // no plugin loaded: nobody to tell
-    struct {
-        SCNotification notification;
-        char rest[256];
-    } record = {};
-    // From the view that was edited: the one that shows the current document, unless named. A
-    // document both views show is reported by each, the main view's first, as the component does.
-    record.notification.nmhdr.hwndFrom = from != nullptr ? from : viewWindow(current_ >= 0 ? current().view : 0);
-    const bool shownTwice = current_ >= 0 && shown_[0] == current_ && shown_[1] == current_;
-    if (shownTwice) record.notification.nmhdr.hwndFrom = mainView;
-    record.notification.nmhdr.code = SCN_MODIFIED;
-    record.notification.position = static_cast<intptr_t>(position);
-    record.notification.modificationType = type;
-    record.notification.length = static_cast<intptr_t>(length);
-    record.notification.text = text;
-    // As the component: the lines the change added (negative: removed), from its bytes.
-    if (text != nullptr && (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
-        const intptr_t lines = std::count(text, text + length, '\n');
-        record.notification.linesAdded = (type & SC_MOD_INSERTTEXT) != 0 ? lines : -lines;
-    }
-    beNotified_(&record.notification);
-    if (shownTwice && beNotified_ != nullptr) {
-        record.notification.nmhdr.hwndFrom = secondView;
-        beNotified_(&record.notification);
-    }
+void StandInEditor::setModEventMask(int mask) {
+    for (int v = 0; v < 2; ++v) viewCall(views_[v].window, SCI_SETMODEVENTMASK, static_cast<WPARAM>(mask));
 }
 
 void StandInEditor::edit(size_t position, size_t removeLength, const std::string& insert) {
-    StandInDocument& document = current();
-    position = std::min(position, document.text.size());
-    removeLength = std::min(removeLength, document.text.size() - position);
-    const size_t caret = static_cast<size_t>(std::max<intptr_t>(document.caret, 0));
-    if (keepUndo && (removeLength > 0 || !insert.empty())) document.undoHistory.push_back(document.text);
-    if (removeLength > 0) {
-        // Announced while the bytes are still there, reported with them once they are gone.
-        notifyModified(SC_MOD_BEFOREDELETE, position, removeLength);
-        const std::string removed = current().text.substr(position, removeLength);
-        markersBeforeDeletion(document, position, removeLength);
-        document.text.erase(position, removeLength);
-        deleteIndicatorSpace(document, position, removeLength);
-        if (caret > position) document.caret = static_cast<intptr_t>(caret < position + removeLength ? position : caret - removeLength);
-        document.modified = true;
-        notifyModified(SC_MOD_DELETETEXT, position, removeLength, removed.data());
-    }
+    if (current_ < 0) return;
+    const HWND view = viewShowing(current().bufferId);
+    if (view == nullptr) return;
+    const ModelSpan span(*this);
+    const size_t length = static_cast<size_t>(viewCall(view, SCI_GETLENGTH));
+    position = std::min(position, length);
+    removeLength = std::min(removeLength, length - position);
+    if (removeLength > 0) viewCall(view, SCI_DELETERANGE, position, static_cast<LPARAM>(removeLength));
     if (!insert.empty()) {
-        StandInDocument& again = current();
-        markersBeforeInsertion(again, position, insert);
-        again.text.insert(position, insert);
-        insertIndicatorSpace(again, position, insert.size());
-        if (static_cast<size_t>(again.caret) >= position) again.caret += static_cast<intptr_t>(insert.size());
-        again.modified = true;
-        notifyModified(SC_MOD_INSERTTEXT, position, insert.size(), again.text.data() + position);
+        // SCI_INSERTTEXT takes a NUL-ended text: the bytes go in through the target instead.
+        viewCall(view, SCI_SETTARGETRANGE, position, static_cast<LPARAM>(position));
+        viewCall(view, SCI_REPLACETARGET, insert.size(), reinterpret_cast<LPARAM>(insert.data()));
     }
 }
 
 void StandInEditor::reloadFromDisk(int index) {
     StandInDocument& reloaded = document(index);
-    reloaded.text = readFileBytes(reloaded.path);
-    reloaded.diskBytes = reloaded.text;
+    reloaded.diskBytes = readFileBytes(reloaded.path);
+    loadText(reloaded, reloaded.diskBytes, false);
     reloaded.modified = false;
-    reloaded.indicatorBits.clear();
-    reloaded.caret = std::min(reloaded.caret, static_cast<intptr_t>(reloaded.text.size()));
     activate(index);
 }
 
@@ -1311,7 +1224,7 @@ void StandInEditor::dwellStart(intptr_t position) {
     record.notification.nmhdr.hwndFrom = mainView;
     record.notification.nmhdr.code = SCN_DWELLSTART;
     record.notification.position = position;
-    beNotified_(&record.notification);
+    if (beNotified_ != nullptr) beNotified_(&record.notification);
 }
 
 void StandInEditor::dwellEnd() { notify(SCN_DWELLEND, mainView); }
@@ -1353,144 +1266,7 @@ void StandInEditor::unload() {
     if (module_ == nullptr) return;
     FreeLibrary(module_);
     module_ = nullptr;
+    beNotified_ = nullptr;
     docked_ = nullptr;
     dockedWindows_.clear();
-}
-
-// The autocompletion list and call tip of the main view (see StandInAutocompletion).
-
-namespace {
-
-// strncmp over the typed text's length: an entry shorter than it compares as smaller.
-int compareTyped(const std::string& typed, const std::string& item, bool ignoreCase) {
-    for (size_t i = 0; i < typed.size(); ++i) {
-        if (i >= item.size()) return 1;
-        unsigned char a = static_cast<unsigned char>(typed[i]);
-        unsigned char b = static_cast<unsigned char>(item[i]);
-        if (ignoreCase) {
-            a = static_cast<unsigned char>(std::tolower(a));
-            b = static_cast<unsigned char>(std::tolower(b));
-        }
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return 0;
-}
-
-// The entry the component selects for the typed text, or -1.
-int entryFor(const StandInAutocompletion& list, const std::string& typed) {
-    const std::vector<std::string>& items = list.items;
-    if (list.order == SC_ORDER_CUSTOM) {
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (compareTyped(typed, items[i], list.ignoreCase) == 0) return static_cast<int>(i);
-        }
-        return -1;
-    }
-    // Halving over the list as it stands, then back to the first of the matching entries.
-    int low = 0;
-    int high = static_cast<int>(items.size()) - 1;
-    while (low <= high) {
-        int middle = (low + high) / 2;
-        const int compared = compareTyped(typed, items[static_cast<size_t>(middle)], list.ignoreCase);
-        if (compared == 0) {
-            while (middle > low && compareTyped(typed, items[static_cast<size_t>(middle) - 1], list.ignoreCase) == 0) --middle;
-            return middle;
-        }
-        if (compared < 0) {
-            high = middle - 1;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
-
-void StandInEditor::onCompletionMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    StandInAutocompletion& list = autocompletion;
-    switch (message) {
-    case SCI_AUTOCSETSEPARATOR:
-        list.separator = static_cast<char>(wParam);
-        return;
-    case SCI_AUTOCSETORDER:
-        list.order = wParam;
-        return;
-    case SCI_AUTOCGETORDER:
-        result = static_cast<LRESULT>(list.order);
-        return;
-    case SCI_AUTOCSETIGNORECASE:
-        list.ignoreCase = wParam != 0;
-        return;
-    case SCI_AUTOCGETIGNORECASE:
-        result = list.ignoreCase ? TRUE : FALSE;
-        return;
-    case SCI_AUTOCSHOW: {
-        callTip = StandInCallTip{};
-        list.items.clear();
-        const std::string text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find(list.separator, start);
-            if (end == std::string::npos) end = text.size();
-            list.items.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        if (list.order == SC_ORDER_PERFORMSORT) {
-            const bool ignoreCase = list.ignoreCase;
-            std::stable_sort(list.items.begin(), list.items.end(), [ignoreCase](const std::string& a, const std::string& b) {
-                return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [ignoreCase](char x, char y) {
-                    const auto fold = [ignoreCase](char c) {
-                        const auto byte = static_cast<unsigned char>(c);
-                        return ignoreCase ? std::tolower(byte) : static_cast<int>(byte);
-                    };
-                    return fold(x) < fold(y);
-                });
-            });
-        }
-        list.start = current_ >= 0 ? current().caret : 0;
-        list.entered = std::min(static_cast<size_t>(wParam), static_cast<size_t>(std::max<intptr_t>(list.start, 0)));
-        list.active = true;
-        selectTyped();  // what was typed already selects at once, or closes the list
-        return;
-    }
-    case SCI_AUTOCCANCEL:
-        list.active = false;
-        return;
-    case SCI_AUTOCACTIVE:
-        result = list.active ? TRUE : FALSE;
-        return;
-    case SCI_AUTOCPOSSTART:
-        result = static_cast<LRESULT>(list.start);
-        return;
-    case SCI_CALLTIPSHOW:
-        list.active = false;
-        callTip.active = true;
-        callTip.position = static_cast<intptr_t>(wParam);
-        callTip.text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
-        return;
-    case SCI_CALLTIPCANCEL:
-        callTip = StandInCallTip{};
-        return;
-    case SCI_CALLTIPACTIVE:
-        result = callTip.active ? TRUE : FALSE;
-        return;
-    default:
-        return;
-    }
-}
-
-void StandInEditor::selectTyped() {
-    StandInAutocompletion& list = autocompletion;
-    if (current_ < 0) {
-        list.active = false;
-        return;
-    }
-    const std::string& text = current().text;
-    const intptr_t caret = current().caret;
-    const intptr_t wordStart = list.start - static_cast<intptr_t>(list.entered);
-    if (caret < wordStart || static_cast<size_t>(caret) > text.size()) {
-        list.active = false;
-        return;
-    }
-    list.selected = entryFor(list, text.substr(static_cast<size_t>(wordStart), static_cast<size_t>(caret - wordStart)));
-    if (list.selected < 0) list.active = false;  // nothing matches: the list hides
 }

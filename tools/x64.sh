@@ -3,7 +3,8 @@
 #   x64.sh build   configure when needed, then build
 #   x64.sh test    build, make the win64 prefix once, run the whole ctest suite
 #   x64.sh bench   build and run the gopls benchmark, against the windows/amd64 gopls.exe (the
-#                  one the README tells users to install, also for the 32-bit editor)
+#                  one the README tells users to install, also for the 32-bit editor), and the
+#                  debugger's, with the fake and the real dlv.exe; both run, either missing fails
 # The e2e tests run the 64-bit suite's Go line, the next Debian release's Go 1.24 and gopls 0.16:
 # the windows/amd64 go.exe and gopls.exe that tools/build-go-windows.sh and
 # tools/build-gopls-windows.sh make in build/go/1.24 (KELTO_GO_DIR for build/go), and the
@@ -52,9 +53,13 @@ case ${1:-test} in
     ;;
   bench)
     [ -f "$build/CMakeCache.txt" ] || cmake --preset x64 >/dev/null
-    cmake --build "$build" -j"$jobs" --target bench_gopls
+    cmake --build "$build" -j"$jobs" --target bench_gopls bench_debug
     link_go
-    bash tools/wine-run.sh "$build" "$build/bench_gopls.exe"
+    missed=0
+    bash tools/wine-run.sh "$build" "$build/bench_gopls.exe" || missed=1
+    echo "== bench_debug.exe (64-bit)"
+    bash tools/wine-run.sh "$build" "$build/bench_debug.exe" || missed=1
+    exit "$missed"
     ;;
   *)
     echo "usage: x64.sh build|test|bench" >&2

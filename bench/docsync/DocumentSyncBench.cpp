@@ -63,7 +63,6 @@ public:
         const std::wstring path = dir + L"\\main.go";
         writeFileBytes(path, text_);
         if (!editor.load()) return false;
-        editor.notifyModifications = true;
         editor.keepUndo = false;  // each undo step would copy the whole text: the stand-in's cost
         editor.setInfo();
         editor.ready();

@@ -75,8 +75,7 @@ bool measure(const std::wstring& path, const std::wstring& file, int rounds, Tim
             timing.editorThread.push_back(sent - start);
             timing.listShown.push_back(shown - start);
         }
-        editor.current().text.pop_back();
-        editor.current().caret -= 1;
+        editor.edit(editor.current().text.size() - 1, 1, "");  // the "." taken back
     }
     editor.shutdown();
     return true;

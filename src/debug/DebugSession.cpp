@@ -296,7 +296,16 @@ void DebugSession::stepOut() { resume("stepOut"); }
 
 void DebugSession::pause() {
     if (state_ != State::kRunning || !client_) return;
-    client_->request("pause", {{"threadId", thread_ > 0 ? thread_ : 1}});
+    if (thread_ > 0) {
+        client_->request("pause", {{"threadId", thread_}});
+        return;
+    }
+    // Nothing stopped yet: the first goroutine the adapter lists (no id is the same in every program).
+    client_->request("threads", nullptr, [this](const DapIncoming& answer) {
+        const std::vector<int> ids = answer.success ? readThreadIds(answer.body) : std::vector<int>();
+        if (state_ != State::kRunning || !client_ || ids.empty()) return;
+        client_->request("pause", {{"threadId", ids.front()}});
+    });
 }
 
 void DebugSession::runToCursor() {

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr UINT_PTR kFramesSubclassId = 1;
 constexpr int kDropDownRows = 12;     // goroutines the opened drop-down shows at once
 constexpr int kDetailDialogUnits = 28;  // the box under the tree: about three lines
 constexpr LONG kRowMargin = 6;          // pixels beyond a row's text, where the list's border is
@@ -45,6 +44,22 @@ std::wstring forEditControl(const std::string& text) {
     }
 }
 
+// A control filled row by row draws nothing until the last row is in: Wine's list box otherwise
+// works out its scroll bars and paints again for every row added (about 3 ms each).
+class DrawingHeld {
+public:
+    explicit DrawingHeld(HWND control) : control_(control) { SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }
+    ~DrawingHeld() {
+        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(control_, nullptr, TRUE);
+    }
+    DrawingHeld(const DrawingHeld&) = delete;
+    DrawingHeld& operator=(const DrawingHeld&) = delete;
+
+private:
+    HWND control_;
+};
+
 int heightOf(HWND window) {
     RECT r = {};
     return GetWindowRect(window, &r) ? r.bottom - r.top : 0;
@@ -57,7 +72,14 @@ DebugWindow::DebugWindow() : DockingDlgInterface(0) {}
 // The kit's destructor removes and destroys the window; the list's subclass lets go of this
 // object first, whose members are gone by then.
 DebugWindow::~DebugWindow() {
-    if (isCreated()) RemoveWindowSubclass(GetDlgItem(self_, kFramesControl), framesProc, kFramesSubclassId);
+    if (isCreated()) releaseFrames(GetDlgItem(self_, kFramesControl));
+}
+
+void DebugWindow::releaseFrames(HWND list) {
+    if (framesOriginal_ == nullptr) return;
+    SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(framesOriginal_));
+    SetWindowLongPtrW(list, GWLP_USERDATA, 0);
+    framesOriginal_ = nullptr;
 }
 
 void DebugWindow::create(int /*dialogId*/) {
@@ -74,6 +96,7 @@ void DebugWindow::hideWindow() { display(false); }
 void DebugWindow::setThreads(const std::vector<std::pair<int, std::string>>& threads, int selectedId) {
     if (!isCreated()) return;
     const HWND box = GetDlgItem(self_, kThreadsControl);
+    const DrawingHeld held(box);
     SendMessageW(box, CB_RESETCONTENT, 0, 0);
     shownThread_ = 0;
     for (const auto& [id, name] : threads) {
@@ -90,6 +113,7 @@ void DebugWindow::setThreads(const std::vector<std::pair<int, std::string>>& thr
 void DebugWindow::setFrames(const std::vector<StackFrame>& frames, int selectedIndex) {
     if (!isCreated()) return;
     const HWND list = GetDlgItem(self_, kFramesControl);
+    const DrawingHeld held(list);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     frameDetails_.clear();
     if (detailOf_ == DetailOf::kFrame) showDetail(L"", DetailOf::kNothing);
@@ -124,7 +148,7 @@ void DebugWindow::forgetNodes() {
     if (detailOf_ == DetailOf::kVariable) showDetail(L"", DetailOf::kNothing);
 }
 
-void DebugWindow::addNode(HTREEITEM parent, const std::string& text, int reference, const std::string& detail) {
+void DebugWindow::addNode(HWND tree, HTREEITEM parent, const std::string& text, int reference, const std::string& detail) {
     std::wstring wide = utf8ToWide(text);
     TVINSERTSTRUCTW insert = {};
     insert.hParent = parent;
@@ -138,7 +162,7 @@ void DebugWindow::addNode(HTREEITEM parent, const std::string& text, int referen
     node.detail = forEditControl(detail);
     nodes_.push_back(std::move(node));
     const auto item = reinterpret_cast<HTREEITEM>(
-        SendMessageW(GetDlgItem(self_, kVariablesControl), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     if (item == nullptr) {
         nodes_.pop_back();  // not inserted: no item names this node
         return;
@@ -148,9 +172,11 @@ void DebugWindow::addNode(HTREEITEM parent, const std::string& text, int referen
 
 void DebugWindow::setScopes(const std::vector<VariableScope>& scopes) {
     if (!isCreated()) return;
-    SendMessageW(GetDlgItem(self_, kVariablesControl), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    const HWND tree = GetDlgItem(self_, kVariablesControl);
+    const DrawingHeld held(tree);
+    SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     forgetNodes();
-    for (const VariableScope& scope : scopes) addNode(TVI_ROOT, scope.name, scope.variablesReference, scope.name);
+    for (const VariableScope& scope : scopes) addNode(tree, TVI_ROOT, scope.name, scope.variablesReference, scope.name);
 }
 
 void DebugWindow::setChildren(int variablesReference, const std::vector<Variable>& children) {
@@ -163,10 +189,12 @@ void DebugWindow::setChildren(int variablesReference, const std::vector<Variable
     const HTREEITEM parent = awaiting->item;
     awaiting->asked = true;  // opening it later asks for nothing
     awaiting->filled = true;
-    for (const Variable& child : children) {
-        addNode(parent, variableLine(child), child.variablesReference, variableDetail(child));
-    }
+    // The tree's handle is looked up once: Wine asks its server for a dialog's children each time.
     const HWND tree = GetDlgItem(self_, kVariablesControl);
+    const DrawingHeld held(tree);
+    for (const Variable& child : children) {
+        addNode(tree, parent, variableLine(child), child.variablesReference, variableDetail(child));
+    }
     if (children.empty()) {
         TVITEMW item = {};
         item.mask = TVIF_HANDLE | TVIF_CHILDREN;
@@ -251,16 +279,17 @@ INT_PTR DebugWindow::notified(const NMHDR& header) {
     return FALSE;  // FALSE: the tree opens the node
 }
 
-LRESULT CALLBACK DebugWindow::framesProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
-                                         DWORD_PTR self) {
+LRESULT CALLBACK DebugWindow::framesProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* window = reinterpret_cast<DebugWindow*>(GetWindowLongPtrW(list, GWLP_USERDATA));
+    if (window == nullptr || window->framesOriginal_ == nullptr) return DefWindowProcW(list, message, wParam, lParam);
+    const WNDPROC original = window->framesOriginal_;
     try {
-        auto* window = reinterpret_cast<DebugWindow*>(self);
         switch (message) {
         case WM_GETDLGCODE: {
             // Enter is the list's, not the dialog's default button's, when the editor's
             // IsDialogMessage routes the keys of its modeless dialogs.
             const auto* key = reinterpret_cast<const MSG*>(lParam);
-            const LRESULT code = DefSubclassProc(list, message, wParam, lParam);
+            const LRESULT code = CallWindowProcW(original, list, message, wParam, lParam);
             if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) {
                 return code | DLGC_WANTMESSAGE;
             }
@@ -274,7 +303,7 @@ LRESULT CALLBACK DebugWindow::framesProc(HWND list, UINT message, WPARAM wParam,
             if (wParam == L'\r') return 0;  // Enter's character: the key did all there is to do
             break;
         case WM_NCDESTROY:
-            RemoveWindowSubclass(list, framesProc, kFramesSubclassId);
+            window->releaseFrames(list);
             break;
         default:
             break;
@@ -282,7 +311,7 @@ LRESULT CALLBACK DebugWindow::framesProc(HWND list, UINT message, WPARAM wParam,
     } catch (...) {
         // Nothing leaves a window procedure; the list's own handling goes on.
     }
-    return DefSubclassProc(list, message, wParam, lParam);
+    return CallWindowProcW(original, list, message, wParam, lParam);
 }
 
 INT_PTR DebugWindow::dialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -292,9 +321,14 @@ INT_PTR DebugWindow::dialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         RECT detail = {0, 0, 0, kDetailDialogUnits};
         detailHeight_ = MapDialogRect(self_, &detail) ? detail.bottom : 0;
         SendDlgItemMessageW(self_, kDetailControl, EM_SETLIMITTEXT, 0, 0);  // 0: the most it can hold
-        // Without the subclass Enter does nothing on a frame; a double-click still chooses it.
-        SetWindowSubclass(GetDlgItem(self_, kFramesControl), framesProc, kFramesSubclassId,
-                          reinterpret_cast<DWORD_PTR>(this));
+        // Without the subclass Enter does nothing on a frame; a double-click still chooses it. The
+        // window procedure is replaced directly: the common controls' subclassing looks its chain up
+        // in a window property on every message, which Wine asks of its server (about 140 us a
+        // message, 50 rows a stop).
+        const HWND frames = GetDlgItem(self_, kFramesControl);
+        SetWindowLongPtrW(frames, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        framesOriginal_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(frames, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DebugWindow::framesProc)));
         layout();
         return TRUE;
     }

@@ -69,15 +69,15 @@ private:
     };
     enum class DetailOf { kNothing, kFrame, kVariable };
 
-    static LRESULT CALLBACK framesProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR self);
+    static LRESULT CALLBACK framesProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+    void releaseFrames(HWND list);  // the list's own window procedure back
     void layout();
     void chooseThread();
     void chooseFrame();
     void showDetail(const std::wstring& text, DetailOf source);
     void forgetNodes();
     INT_PTR notified(const NMHDR& header);
-    void addNode(HTREEITEM parent, const std::string& text, int reference, const std::string& detail);
+    void addNode(HWND tree, HTREEITEM parent, const std::string& text, int reference, const std::string& detail);
 
     Callbacks callbacks_;
     std::vector<Node> nodes_;                 // a tree item's lParam is its index here
@@ -87,4 +87,5 @@ private:
     HTREEITEM expanding_ = nullptr;           // the item whose opening is being announced
     int threadsHeight_ = 0;                   // the drop-down's closed height
     int detailHeight_ = 0;
+    WNDPROC framesOriginal_ = nullptr;        // the call stack list's own window procedure
 };

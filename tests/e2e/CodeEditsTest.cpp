@@ -37,7 +37,6 @@ protected:
     CodeEditsE2eTest() : RealGoplsTest(L"gopls-edits") {}
     void SetUp() override {
         RealGoplsTest::SetUp();
-        editor.notifyModifications = true;
     }
     bool wait(const std::function<bool()>& done) { return editor.pumpUntil(done, kBound); }
     int findDocument(const std::wstring& path) {
@@ -56,14 +55,14 @@ TEST_F(CodeEditsE2eTest, FormatReferencesRenameAndAddImportInAModule) {
     ASSERT_TRUE(wait([&] { return editor.statusFields[0] == L"gopls: ready"; }));
 
     // Format file: the unused import goes, the call is spaced as gofmt does, in one undo step.
-    const size_t history = editor.document(main).undoHistory.size();
+    const size_t history = editor.document(main).undoSteps();
     editor.runCommand(kFormatFile);
     ASSERT_TRUE(wait([&] { return editor.document(main).text != kMain; }));
     const std::string formatted = editor.document(main).text;
     EXPECT_EQ(formatted.find("\"os\""), std::string::npos) << formatted;
     EXPECT_NE(formatted.find("\"fmt\""), std::string::npos) << formatted;
     EXPECT_NE(formatted.find("\tfmt.Println(greet(\"x\"))\n"), std::string::npos) << formatted;
-    EXPECT_EQ(editor.document(main).undoHistory.size(), history + 1);
+    EXPECT_EQ(editor.document(main).undoSteps(), history + 1);
 
     // References of greet, from its call: the declaration in other.go and the call.
     const size_t call = formatted.find("greet(");

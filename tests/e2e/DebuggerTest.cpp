@@ -125,7 +125,10 @@ protected:
         for (int i = 1; i < line; ++i) at = editor.current().text.find('\n', at) + 1;
         editor.current().caret = static_cast<intptr_t>(at);
     }
-    int caretLine() { return static_cast<int>(std::count(editor.current().text.begin(), editor.current().text.begin() + editor.current().caret, '\n')) + 1; }
+    int caretLine() {
+        const std::string text = editor.current().text;
+        return static_cast<int>(std::count(text.begin(), text.begin() + editor.current().caret, '\n')) + 1;
+    }
     bool stoppedAt(int index, int line) {  // the stop's marker on that line (from 1)
         return editor.document(index).markerLines(18) == std::vector<int>{line - 1};
     }

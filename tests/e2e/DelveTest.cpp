@@ -3,13 +3,12 @@
 // a whole session of its debug adapter (dlv dap), which the debugger feature will drive. dlv
 // connects to the test (reverse mode, --client-addr), as the plugin's adapter will: the socket is the
 // test's own, on the loopback address. delve has no windows/386: the 32-bit build skips these.
-#include <winsock2.h>
+#include "BareDapClient.h"
 #include "BuiltDelve.h"
 #include "BuiltGoToolchain.h"
 #include "EnvironmentGuard.h"
 #include "TestFiles.h"
 #include "TextConversion.h"
-#include "framing/Framing.h"
 #include "process/ProcessRunner.h"
 #include "process/UniqueHandle.h"
 
@@ -56,107 +55,6 @@ constexpr char kCounter[] =
     "\ttime.Sleep(time.Hour)\n"
     "}\n";
 constexpr int kLoopLine = 12;
-
-class Socket {
-public:
-    Socket() = default;
-    explicit Socket(SOCKET socket) : socket_(socket) {}
-    ~Socket() { if (socket_ != INVALID_SOCKET) closesocket(socket_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return socket_; }
-
-private:
-    SOCKET socket_ = INVALID_SOCKET;
-};
-
-// True when the socket has something to read (or a connection to accept) before the deadline.
-bool readable(SOCKET socket, Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    fd_set waiting;
-    FD_ZERO(&waiting);
-    FD_SET(socket, &waiting);
-    timeval wait{static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
-    return select(0, &waiting, nullptr, nullptr, &wait) == 1;
-}
-
-// The test's side of one debug adapter connection: requests out, each frame in one write (a header
-// and body written apart cost Wine about 44 ms each), and every message read in, kept in order.
-class DapClient {
-public:
-    explicit DapClient(SOCKET socket) : socket_(socket) {}
-
-    // Sends a request; its seq, or 0 when it could not be written.
-    int request(const std::string& command, const json& arguments = json::object()) {
-        const json message = {{"seq", ++seq_}, {"type", "request"}, {"command", command}, {"arguments", arguments}};
-        const std::string frame = encodeFrame(message.dump());
-        for (size_t sent = 0; sent < frame.size();) {
-            const int n = send(socket_, frame.data() + sent, static_cast<int>(frame.size() - sent), 0);
-            if (n <= 0) return 0;
-            sent += static_cast<size_t>(n);
-        }
-        return seq_;
-    }
-
-    // The first message from index `from` on that matches, read as it comes until the time is up;
-    // its index, or none (the time ran out or dlv closed the connection).
-    std::optional<size_t> find(size_t from, const std::function<bool(const json&)>& matches,
-                               std::chrono::seconds within) {
-        const auto deadline = Clock::now() + within;
-        for (size_t i = from;; ++i) {
-            while (i >= received.size()) {
-                if (!readOne(deadline)) return std::nullopt;
-            }
-            if (matches(received[i])) return i;
-        }
-    }
-    // The response to a request, read until it comes.
-    std::optional<json> response(int seq, std::chrono::seconds within = kAnswerTime) {
-        const auto at = find(0, [seq](const json& m) { return m.value("type", "") == "response" && m.value("request_seq", 0) == seq; },
-                             within);
-        return at ? std::optional<json>(received[*at]) : std::nullopt;
-    }
-    // The first event of that name from index `from` on.
-    std::optional<json> event(size_t from, const std::string& name, std::chrono::seconds within = kAnswerTime) {
-        const auto at = find(from, [&name](const json& m) { return m.value("type", "") == "event" && m.value("event", "") == name; },
-                             within);
-        return at ? std::optional<json>(received[*at]) : std::nullopt;
-    }
-    // Everything read so far, for a failure's message.
-    std::string transcript() const {
-        std::string text;
-        for (const json& m : received) text += m.dump().substr(0, 400) + "\n";
-        return text;
-    }
-
-    std::vector<json> received;
-
-private:
-    bool readOne(Clock::time_point deadline) {
-        for (;;) {
-            switch (frames_.next()) {
-            case FrameReader::Event::kFrame: {
-                json message = json::parse(frames_.body(), nullptr, false);
-                if (message.is_discarded()) return false;
-                received.push_back(std::move(message));
-                return true;
-            }
-            case FrameReader::Event::kNone: break;
-            default: return false;
-            }
-            if (!readable(socket_, deadline)) return false;
-            char buffer[65536];
-            const int n = recv(socket_, buffer, sizeof(buffer), 0);
-            if (n <= 0) return false;
-            frames_.feed(buffer, static_cast<size_t>(n));
-        }
-    }
-
-    SOCKET socket_;
-    int seq_ = 0;
-    FrameReader frames_;
-};
 
 // The processes whose parent is this one (Wine keeps parent ids in its snapshots), opened to be
 // waited on, with their file names.
@@ -245,18 +143,11 @@ TEST_F(DelveTest, VersionIsTheSourcePackages) {
 // (built by dlv with the real go.exe), a breakpoint in a loop hit twice with the locals read each
 // time, and the end, after which neither dlv nor the program is left running.
 TEST_F(DelveTest, DebugAdapterStopsAtABreakpointInALoopAndShowsTheLocals) {
-    Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    ASSERT_NE(listener.get(), INVALID_SOCKET);
     // Kept from dlv (it inherits handles for its pipes): only the test listens.
-    SetHandleInformation(reinterpret_cast<HANDLE>(listener.get()), HANDLE_FLAG_INHERIT, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener.get(), 1), 0);
-    ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::wstring port = std::to_wstring(ntohs(address.sin_port));
+    unsigned short listening = 0;
+    Socket listener = listenOnLoopback(listening);
+    ASSERT_NE(listener.get(), INVALID_SOCKET);
+    const std::wstring port = std::to_wstring(listening);
 
     // In a job that kills on close: whatever happens below, dlv and what it started end with the runner.
     ProcessRunner adapter(L"\"" + dlv + L"\" dap --client-addr=127.0.0.1:" + port, module);

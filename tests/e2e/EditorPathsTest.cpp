@@ -44,7 +44,6 @@ protected:
     EditorPathsE2eTest() : RealGoplsTest(L"gopls-paths") {}
     void SetUp() override {
         RealGoplsTest::SetUp();
-        editor.notifyModifications = true;
     }
     bool wait(const std::function<bool()>& done) { return editor.pumpUntil(done, kBound); }
     bool marked(int index, size_t position) {

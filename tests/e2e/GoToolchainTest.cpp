@@ -56,8 +56,8 @@ TEST_P(GoToolchainTest, FmtRewritesTheFileAndBringsWhatItChangedUpToDate) {
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
     EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1) << "main.go was already formatted: it is left alone";
     EXPECT_EQ(editor.document(1).text, after) << "the editor holds what is on disk now";
-    EXPECT_EQ(editor.document(1).undoHistory.size(), 1u) << "one undo step";
-    EXPECT_TRUE(editor.document(0).undoHistory.empty());
+    EXPECT_EQ(editor.document(1).undoSteps(), 1u) << "one undo step";
+    EXPECT_TRUE(editor.document(0).undoSteps() == 0);
     EXPECT_EQ(editor.document(1).recordedWriteTime, fileWriteTime(messy)) << "saved: the editor's record is current";
     editor.activateApp();
     StandInEditor::pumpMessages();

@@ -39,7 +39,6 @@ protected:
     GoplsFeaturesTest() : RealGoplsTest(L"gopls-features") {}
     void SetUp() override {
         RealGoplsTest::SetUp();
-        editor.notifyModifications = true;
     }
 
     bool samePath(const std::wstring& a, const std::wstring& b) const { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
@@ -96,7 +95,7 @@ TEST_F(GoplsFeaturesTest, MarksDocumentationAndDefinitionsInAModule) {
     ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 2; }));
     const std::wstring opened = editor.current().path;
     EXPECT_TRUE(samePath(opened, goRoot + L"\\src\\fmt\\print.go")) << narrow(opened);
-    EXPECT_EQ(editor.current().text.compare(static_cast<size_t>(editor.current().caret), 8, "Println("), 0);
+    EXPECT_EQ(editor.current().text.substr(static_cast<size_t>(editor.current().caret), 8), "Println(");
 
     // Fixing the text (declaring the name) clears the mark with the next diagnostics; until then
     // it moves with the text.

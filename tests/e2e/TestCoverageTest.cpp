@@ -234,7 +234,7 @@ TEST_F(RealGoTestsTest, ModTidyAddsTheMissingRequirementFromTheModuleCache) {
     EXPECT_NE(after.find("require example.com/greet v1.0.0"), std::string::npos) << after << narrow(editor.outputText());
     EXPECT_EQ(editor.document(mod).text, after) << "the open go.mod was brought up to date";
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0);
-    EXPECT_EQ(editor.document(mod).undoHistory.size(), 1u) << "one undo step";
+    EXPECT_EQ(editor.document(mod).undoSteps(), 1u) << "one undo step";
     EXPECT_TRUE(editor.reloadQuestions.empty()) << "the editor found go.mod current";
     EXPECT_NE(readFileBytes(temp + L"\\app\\go.sum").find("example.com/greet v1.0.0"), std::string::npos);
 }

@@ -42,8 +42,8 @@ protected:
     // editor's own completion leaves them (the component's defaults).
     void openAt(const std::string& text) {
         editor.addDocument(path, text);
-        editor.autocompletion.order = SC_ORDER_PRESORTED;
-        editor.autocompletion.ignoreCase = false;
+        editor.autocompletion.setOrder(SC_ORDER_PRESORTED);
+        editor.autocompletion.setIgnoreCase(false);
     }
     std::wstring path;
 };
@@ -64,11 +64,11 @@ TEST_F(GocodeListsTest, TypingAfterTheDotSelectsInTheListAsGocodeOrderedIt) {
         SCOPED_TRACE(c.typed);
         openAt(kDocumentStart + "os");
         editor.type(".");
-        ASSERT_TRUE(editor.autocompletion.active) << "shown at the dot";
-        EXPECT_EQ(editor.autocompletion.items.size(), 20u);
+        ASSERT_TRUE(editor.autocompletion.active()) << "shown at the dot";
+        EXPECT_EQ(editor.autocompletion.items().size(), 20u);
         editor.type(c.typed);
-        EXPECT_EQ(editor.autocompletion.active, std::string(c.selected) != "");
-        if (editor.autocompletion.active) {
+        EXPECT_EQ(editor.autocompletion.active(), std::string(c.selected) != "");
+        if (editor.autocompletion.active()) {
             EXPECT_EQ(editor.autocompletion.selectedItem(), c.selected);
         }
     }
@@ -81,8 +81,8 @@ TEST_F(GocodeListsTest, TheListShownAtTheDotInsideACallIsNotReplacedByTheCallTip
     openAt(kDocumentStart + "fmt.Println(os");
     clear();
     editor.type(".");
-    EXPECT_TRUE(editor.autocompletion.active);
-    EXPECT_FALSE(editor.callTip.active);
+    EXPECT_TRUE(editor.autocompletion.active());
+    EXPECT_FALSE(editor.callTip.active());
     EXPECT_EQ(editor.count(SCI_CALLTIPSHOW), 0);
     EXPECT_EQ(runs().size(), 1u) << "one gocode run, for the list";
     EXPECT_EQ(editor.count(NPPM_SAVECURRENTFILE), 1);
@@ -92,9 +92,9 @@ TEST_F(GocodeListsTest, TheListShownAtTheDotInsideACallIsNotReplacedByTheCallTip
     // A "(" typed with the list open ends the name: the list closes after the keystroke, and the
     // tip of the call just begun is shown.
     editor.type("t(");
-    EXPECT_TRUE(editor.callTip.active);
-    EXPECT_EQ(editor.callTip.text, "(code int)");
-    EXPECT_FALSE(editor.autocompletion.active);
+    EXPECT_TRUE(editor.callTip.active());
+    EXPECT_EQ(editor.callTip.text(), "(code int)");
+    EXPECT_FALSE(editor.autocompletion.active());
 }
 
 }  // namespace

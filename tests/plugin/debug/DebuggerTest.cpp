@@ -3,7 +3,7 @@
 // session from F6 to the program's end (the breakpoints sent by their current lines, the stop
 // shown at its file and line, the program's output and the end in the output window, nothing of
 // dlv left running), an unplaced breakpoint drawn as such, stop debugging, the test at the caret
-// debugged, go commands refused meanwhile; and on 32-bit Windows, the one word that debugging
+// debugged, go commands refused meanwhile, pause while the program runs; and on 32-bit Windows, the one word that debugging
 // needs 64-bit Windows.
 
 #include "ControlTexts.h"
@@ -26,7 +26,7 @@ namespace {
 using nlohmann::json;
 
 constexpr DWORD kBound = 20000;
-constexpr int kGoTest = 1, kToggleBreakpoint = 19, kDebug = 20, kStopDebugging = 21, kStepOver = 22, kRunToCursor = 26;
+constexpr int kGoTest = 1, kToggleBreakpoint = 19, kDebug = 20, kStopDebugging = 21, kStepOver = 22, kPause = 25, kRunToCursor = 26;
 
 const std::string kMain =
     "package main\n"            // 1
@@ -67,6 +67,8 @@ protected:
         env.set(L"KELTO_FAKE_DAP_LOG", dapLog);
         env.set(L"KELTO_FAKE_LOG", goLog);
         env.unset(L"KELTO_FAKE_DAP_FAULT");
+        for (const wchar_t* name : {L"KELTO_FAKE_DAP_RUNS", L"KELTO_FAKE_DAP_THREADS", L"KELTO_FAKE_DAP_STOP_THREAD", L"KELTO_FAKE_DAP_DEEP"})
+            env.unset(name);
         env.set(L"PATH", fixturesDirectory() + L"\\dlvbin");
         editor.allocatableMarkersFrom = 16;
         module = work + L"\\loop";
@@ -253,6 +255,65 @@ TEST_F(DebuggerTest, RunToCursorSendsABreakpointForThisRunOnlyAndContinues) {
     EXPECT_EQ(sent[1]["arguments"]["breakpoints"], json::array({{{"line", 4}}, {{"line", 6}}})) << "the caret's line, for this run";
     EXPECT_EQ(breakpointLines(main), (std::vector<int>{4})) << "no marker of its own";
     editor.runCommand(kStopDebugging);
+}
+
+// dlv's stop after a pause names no goroutine: the one shown is the one that stopped last, else the
+// first dlv lists, and the pause is asked of that one too. Stopped, or with no session, pause does nothing.
+TEST_F(DebuggerTest, PauseWhileRunningStopsTheGoroutineLastStoppedElseTheFirstListed) {
+    if (!runs64BitPrograms()) GTEST_SKIP() << "dlv debugs windows/amd64 programs: the 64-bit suite runs this";
+    env.set(L"KELTO_FAKE_DAP_RUNS", L"1");  // the program runs until paused
+    env.set(L"KELTO_FAKE_DAP_THREADS", L"7,9");
+    env.set(L"KELTO_FAKE_DAP_STOP_THREAD", L"9");
+    editor.runCommand(kPause);
+    EXPECT_TRUE(readFileBytes(dapLog).empty()) << "no session: no dlv";
+    EXPECT_TRUE(editor.statusFields[0].empty());
+
+    struct Case {
+        const char* what;
+        bool breakpoint;  // on line 6, hit on goroutine 9 before the program runs on
+        int goroutine;
+    };
+    for (const Case& c : {Case{"nothing stopped yet: the first listed", false, 7}, Case{"the one stopped last", true, 9}}) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(dapLog.c_str());
+        if (c.breakpoint) {
+            caretOnLine(6);
+            editor.runCommand(kToggleBreakpoint);
+        }
+        editor.runCommand(kDebug);
+        if (c.breakpoint) {
+            ASSERT_TRUE(waitForStatus(L"Kelto: stopped at a breakpoint"));
+            ASSERT_TRUE(editor.pumpUntil([&] { return !dapRequests("variables").empty(); }, kBound));
+            editor.runCommand(kPause);
+            editor.runCommand(kDebug);  // continue: it runs on
+            ASSERT_TRUE(editor.pumpUntil([&] { return !dapRequests("continue").empty(); }, kBound));
+            EXPECT_TRUE(editor.document(main).markerLines(18).empty());
+        } else {
+            ASSERT_TRUE(editor.pumpUntil([&] { return !dapRequests("configurationDone").empty(); }, kBound));
+        }
+        EXPECT_TRUE(dapRequests("pause").empty()) << "none while stopped";
+        editor.current().caret = 0;
+        editor.runCommand(kPause);
+        ASSERT_TRUE(waitForStatus(L"Kelto: stopped (paused)"));
+        ASSERT_TRUE(editor.pumpUntil([&] { return editor.document(main).markerLines(18) == std::vector<int>{5}; }, kBound));
+        EXPECT_EQ(editor.document(main).caret, static_cast<intptr_t>(editor.document(main).text.find("\t\tprintln")));
+        const std::vector<json> paused = dapRequests("pause");
+        ASSERT_EQ(paused.size(), 1u);
+        EXPECT_EQ(paused[0]["arguments"]["threadId"], c.goroutine);
+        EXPECT_EQ(dapRequests("stackTrace").back()["arguments"]["threadId"], c.goroutine) << "the stack shown";
+        HWND window = nullptr;
+        for (const LoggedMessage& docked : editor.messages(NPPM_DMMREGASDCKDLG))
+            if (docked.dock.name == L"Go debug") window = docked.dock.client;
+        ASSERT_NE(window, nullptr);
+        const HWND threads = GetDlgItem(window, 101);
+        const LRESULT row = SendMessageW(threads, CB_GETCURSEL, 0, 0);
+        EXPECT_EQ(SendMessageW(threads, CB_GETITEMDATA, static_cast<WPARAM>(row), 0), c.goroutine) << "chosen in the window";
+
+        editor.runCommand(kPause);  // stopped now
+        editor.pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(dapRequests("pause").size(), 1u) << "none while stopped";
+        editor.runCommand(kStopDebugging);
+    }
 }
 
 TEST_F(DebuggerTest, TheTestAtTheCaretIsDebuggedAlone) {

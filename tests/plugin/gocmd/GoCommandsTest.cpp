@@ -211,7 +211,7 @@ TEST_F(GoCommandsTest, FmtBringsExactlyWhatItRewroteUpToDate) {
             EXPECT_EQ(document.text, updated ? "package main\n// formatted\n" : "package main\n") << i;
             EXPECT_FALSE(document.modified) << i;
             if (updated) {
-                EXPECT_EQ(document.undoHistory.size(), 1u) << "one undo step " << i;
+                EXPECT_EQ(document.undoSteps(), 1u) << "one undo step " << i;
                 EXPECT_EQ(document.recordedWriteTime, fileWriteTime(document.path)) << "saved " << i;
             }
         }
@@ -288,7 +288,7 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
         editor.edit(editor.current().text.size(), 0, saved.substr(editor.current().text.size()));
         editor.current().caret = static_cast<intptr_t>(saved.find("\tprintln"));
         editor.current().firstVisibleLine = 4;
-        const size_t historyBefore = editor.current().undoHistory.size();
+        const size_t historyBefore = editor.current().undoSteps();
         ASSERT_GT(historyBefore, 0u);
         if (!c.current) editor.setCurrent(mainIndex);
         editor.runCommand(kFmt);
@@ -297,7 +297,7 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
         EXPECT_EQ(document.text, formatted);
         EXPECT_EQ(readFileBytes(file), (c.mark ? bom : "") + formatted);
         EXPECT_FALSE(document.modified);
-        EXPECT_EQ(document.eolMode, SC_EOL_LF);
+        EXPECT_EQ(document.eolMode(), SC_EOL_LF);
         EXPECT_EQ(document.caret, static_cast<intptr_t>(formatted.find("\tprintln"))) << "the caret on the same text";
         EXPECT_EQ(document.firstVisibleLine, 4) << "the view on the same text";
         EXPECT_EQ(document.recordedWriteTime, fileWriteTime(file));
@@ -314,7 +314,7 @@ TEST_F(GoCommandsTest, FmtKeepsUndoCaretViewAndLineEnds) {
         EXPECT_TRUE(editor.reloadQuestions.empty());
         EXPECT_FALSE(editor.outputShown());
         // One Ctrl+Z takes go fmt's change back; the user's edit is still in the history.
-        ASSERT_EQ(document.undoHistory.size(), historyBefore + 1);
+        ASSERT_EQ(document.undoSteps(), historyBefore + 1);
         editor.setCurrent(index);
         SendMessageW(c.view == 0 ? editor.mainView : editor.secondView, SCI_UNDO, 0, 0);
         EXPECT_EQ(editor.document(index).text, saved);

@@ -133,10 +133,10 @@ TEST_F(TestCommandsTest, ModTidyRunsInTheModuleRootAndBringsWhatItChangedUpToDat
     EXPECT_EQ(editor.count(NPPM_RELOADFILE), 0) << "brought up to date through the view, not reloaded";
     EXPECT_EQ(editor.document(0).text, readFileBytes(goMod)) << "go.mod as tidy left it";
     EXPECT_EQ(editor.document(1).text, readFileBytes(goSum));
-    EXPECT_EQ(editor.document(0).undoHistory.size(), 1u) << "one undo step";
-    EXPECT_EQ(editor.document(1).undoHistory.size(), 1u);
+    EXPECT_EQ(editor.document(0).undoSteps(), 1u) << "one undo step";
+    EXPECT_EQ(editor.document(1).undoSteps(), 1u);
     for (size_t i = 2; i < editor.documentCount(); ++i) {
-        EXPECT_TRUE(editor.document(static_cast<int>(i)).undoHistory.empty()) << "only the files it changed";
+        EXPECT_TRUE(editor.document(static_cast<int>(i)).undoSteps() == 0) << "only the files it changed";
     }
     EXPECT_TRUE(editor.reloadQuestions.empty()) << "the editor found its files current";
 
@@ -145,7 +145,7 @@ TEST_F(TestCommandsTest, ModTidyRunsInTheModuleRootAndBringsWhatItChangedUpToDat
     env.set(L"KELTO_FAKE_EXIT", L"1");
     runOn(L"shop\\price\\price.go", "package price\n", kModTidy);
     EXPECT_EQ(editor.document(0).text, kept);
-    EXPECT_EQ(editor.document(0).undoHistory.size(), 1u);
+    EXPECT_EQ(editor.document(0).undoSteps(), 1u);
 }
 
 TEST_F(TestCommandsTest, ModTidyOutsideAModuleHasNothingToActOn) {

@@ -165,11 +165,11 @@ TEST_F(CodeEditsTest, FormatFileAppliesFormattingAndImportsAsOneUndoStep) {
     script(formattingAnswers());
     // The caret on "greet": after both edits' lines move, it stays on the same text.
     const int main = startWithMain(static_cast<intptr_t>(kMain.find("greet")));
-    const size_t history = editor.document(main).undoHistory.size();
+    const size_t history = editor.document(main).undoSteps();
     editor.runCommand(kFormatFile);
     ASSERT_TRUE(editor.pumpUntil([&] { return editor.document(main).text != kMain; }, kBound));
     EXPECT_EQ(editor.document(main).text, kFormatted);
-    EXPECT_EQ(editor.document(main).undoHistory.size(), history + 1);
+    EXPECT_EQ(editor.document(main).undoSteps(), history + 1);
     EXPECT_EQ(editor.document(main).caret, static_cast<intptr_t>(kFormatted.find("greet")));
     EXPECT_EQ(readFileBytes(pathOf(L"main.go")), kMain) << "format file writes nothing";
     const std::vector<json> actions = sent("textDocument/codeAction");
@@ -204,7 +204,7 @@ TEST_F(CodeEditsTest, RenameEditsAnOpenAndAnUnopenedFileAndListsThePlaces) {
           })}}},
     });
     const int main = startWithMain(static_cast<intptr_t>(call + 2));
-    const size_t history = editor.document(main).undoHistory.size();
+    const size_t history = editor.document(main).undoSteps();
     {
         RenameAnswerer answerer(L"welcome");
         editor.runCommand(kRenameSymbol);
@@ -214,10 +214,10 @@ TEST_F(CodeEditsTest, RenameEditsAnOpenAndAnUnopenedFileAndListsThePlaces) {
     std::string renamed = kMain;
     renamed.replace(call, 5, "welcome");
     EXPECT_EQ(editor.document(main).text, renamed);
-    EXPECT_EQ(editor.document(main).undoHistory.size(), history + 1);
+    EXPECT_EQ(editor.document(main).undoSteps(), history + 1);
     const int helper = findDocument(pathOf(L"helper.go"));
     EXPECT_EQ(editor.document(helper).text, "package main\n\nfunc welcome(s string) { println(s) }\n");
-    EXPECT_EQ(editor.document(helper).undoHistory.size(), 1u);
+    EXPECT_EQ(editor.document(helper).undoSteps(), 1u);
     EXPECT_TRUE(editor.document(helper).modified) << "left for the user to save";
     EXPECT_EQ(readFileBytes(pathOf(L"helper.go")), kHelper) << "nothing written behind the user's back";
     EXPECT_EQ(editor.currentIndex(), main) << "the document the rename started in is current again";

@@ -28,7 +28,6 @@ class DocumentSyncTest : public GoplsTest {
 protected:
     void SetUp() override {
         GoplsTest::SetUp();
-        editor.notifyModifications = true;
         path = work + L"\\src\\hello\\main.go";
         ASSERT_TRUE(makeDirectories(work + L"\\src\\hello"));
         ASSERT_TRUE(writeFileBytes(path, kDocument));
@@ -92,13 +91,13 @@ TEST_F(DocumentSyncTest, TypedTextGoesAsRangeChangesAndAnUnchangedDocumentIsNotR
 
     // Another plugin narrowed the mask. Without the announcements of deletions, a deletion is
     // taken once it is done; without the deletions themselves, the whole text goes.
-    editor.modEventMask = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
+    editor.setModEventMask(SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
     editor.edit(0, 8, "");
     askForDefinition();
     EXPECT_EQ(changes(2), json::array({change(0, 0, 0, 8, "")}));
-    editor.modEventMask = SC_MOD_INSERTTEXT;
+    editor.setModEventMask(SC_MOD_INSERTTEXT);
     editor.edit(0, 4, "");
-    editor.modEventMask = 0x7FFFFF;
+    editor.setModEventMask(0x7FFFFF);
     askForDefinition();
     EXPECT_EQ(changes(3), json::array({{{"text", editor.current().text}}}));
 

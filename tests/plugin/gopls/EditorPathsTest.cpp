@@ -196,7 +196,7 @@ TEST_F(EditorPathsTest, AnEditOfADocumentBothViewsShowReachesGoplsOnce) {
     // A replacement of the same length, typed where both views show it, reported without the
     // announcement before a deletion (another plugin narrowed the mask): counted twice, it would
     // leave the length as it is and gopls's copy wrong.
-    editor.modEventMask = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
+    editor.setModEventMask(SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
     editor.edit(kHelper.find("func greet"), 10, "func hello");
     script(editsPath, {{"textDocument/formatting", json::array()}, {"textDocument/codeAction", json::array()}});
     editor.runCommand(kFormatFile);
@@ -302,13 +302,13 @@ TEST_F(EditorPathsTest, ADocumentThatOutgrowsWhatIsSentLosesItsMarks) {
     startEditor();
     const int main = open(L"main.go", kMain);
     ASSERT_TRUE(editor.pumpUntil([&] { return !editor.indicatorRuns(main, kFallbackError).empty(); }, kBound));
-    ASSERT_FALSE(editor.document(main).eolAnnotations.empty());
+    ASSERT_FALSE(editor.document(main).eolAnnotations().empty());
 
     editor.edit(editor.document(main).text.size(), 0, "// " + std::string(9 * 1024 * 1024, 'x') + "\n");
     editor.runCommand(kFormatFile);
     ASSERT_TRUE(editor.pumpUntil([&] { return editor.statusFields[0] == L"gopls: not used for this file (over 8 MiB)"; }, kBound));
     EXPECT_TRUE(editor.indicatorRuns(main, kFallbackError).empty()) << "no squiggle of gopls's stays";
-    EXPECT_TRUE(editor.document(main).eolAnnotations.empty()) << "nor its text at the line's end";
+    EXPECT_TRUE(editor.document(main).eolAnnotations().empty()) << "nor its text at the line's end";
     EXPECT_EQ(closes(uriOf(L"main.go")), 1u);
 }
 

@@ -137,8 +137,7 @@ TEST_F(GoplsFaultsTest, AnAnswerIsShownOnlyWhereItWasAsked) {
     EXPECT_TRUE(lists().empty());
 
     // A name typed on meanwhile: shown, the typed bytes as the prefix.
-    editor.current().text.pop_back();
-    editor.current().caret -= 1;
+    editor.edit(editor.current().text.size() - 1, 1, "");  // the blank taken back
     editor.type(".");
     editor.type("Pr");
     ASSERT_TRUE(waitForList(kBound));

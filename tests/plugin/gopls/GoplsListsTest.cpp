@@ -29,8 +29,8 @@ protected:
         }
         editor.current().text = text;
         editor.current().caret = static_cast<intptr_t>(text.size());
-        editor.autocompletion.order = SC_ORDER_PRESORTED;
-        editor.autocompletion.ignoreCase = false;
+        editor.autocompletion.setOrder(SC_ORDER_PRESORTED);
+        editor.autocompletion.setIgnoreCase(false);
     }
     // Pumps until the server has answered every request it was sent (and what came is handled).
     void settle() {
@@ -63,10 +63,10 @@ TEST_F(GoplsListsTest, TypingAfterTheDotSelectsInTheListAsGoplsRankedIt) {
         show(kStart + "var err error = fmt");
         editor.type(".");
         ASSERT_TRUE(waitForList(kBound, ++shown));
-        ASSERT_TRUE(editor.autocompletion.active);
+        ASSERT_TRUE(editor.autocompletion.active());
         editor.type(c.typed);
-        EXPECT_EQ(editor.autocompletion.active, std::string(c.selected) != "");
-        if (editor.autocompletion.active) {
+        EXPECT_EQ(editor.autocompletion.active(), std::string(c.selected) != "");
+        if (editor.autocompletion.active()) {
             EXPECT_EQ(editor.autocompletion.selectedItem(), c.selected);
         }
     }
@@ -80,7 +80,7 @@ TEST_F(GoplsListsTest, ANameTypedBeforeTheAnswerCameSelectsInIt) {
     editor.type(".Er");
     ASSERT_TRUE(waitForList(kBound));
     EXPECT_EQ(lists()[0].wParam, 2u);
-    ASSERT_TRUE(editor.autocompletion.active) << "what was typed ahead found its entry";
+    ASSERT_TRUE(editor.autocompletion.active()) << "what was typed ahead found its entry";
     EXPECT_EQ(editor.autocompletion.selectedItem(), "Errorf");
     editor.type("r");
     EXPECT_EQ(editor.autocompletion.selectedItem(), "Errorf");
@@ -95,16 +95,16 @@ TEST_F(GoplsListsTest, TheListAtTheDotInsideACallIsNotReplacedByTheCallTip) {
     settle();
     ASSERT_EQ(sent("textDocument/signatureHelp").size(), 1u);
     ASSERT_EQ(lists().size(), 1u);
-    EXPECT_TRUE(editor.autocompletion.active);
+    EXPECT_TRUE(editor.autocompletion.active());
     EXPECT_EQ(tips().size(), 0u);
-    EXPECT_FALSE(editor.callTip.active);
+    EXPECT_FALSE(editor.callTip.active());
 
     // A "(" ends the name and closes the list: the tip of the call just begun is shown.
     editor.type("Println(");
     settle();
-    EXPECT_FALSE(editor.autocompletion.active);
+    EXPECT_FALSE(editor.autocompletion.active());
     ASSERT_EQ(tips().size(), 1u);
-    EXPECT_TRUE(editor.callTip.active);
+    EXPECT_TRUE(editor.callTip.active());
 }
 
 }  // namespace

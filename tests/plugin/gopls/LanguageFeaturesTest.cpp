@@ -374,12 +374,12 @@ TEST_F(LanguageFeaturesTest, MessagesAtTheLineEndsGoWithTheMarks) {
     }));
     startEditor();
     const int main = open(L"main.go", kMain);
-    const auto& notes = editor.document(main).eolAnnotations;
-    ASSERT_TRUE(editor.pumpUntil([&] { return !notes.empty(); }, kBound));
-    EXPECT_EQ(notes, (std::map<int, std::string>{{0, "a note"}, {3, "declared and not used: s  +1"}}));
+    const auto notes = [&] { return editor.document(main).eolAnnotations(); };
+    ASSERT_TRUE(editor.pumpUntil([&] { return !notes().empty(); }, kBound));
+    EXPECT_EQ(notes(), (std::map<int, std::string>{{0, "a note"}, {3, "declared and not used: s  +1"}}));
     const int style = editor.eolAnnotationStyleOffset;
     EXPECT_EQ(style, editor.extendedStylesFrom) << "the style the editor handed out, none of the lexer's";
-    EXPECT_EQ(editor.document(main).eolAnnotationStyles, (std::map<int, int>{{0, 0}, {3, 0}})) << "counted from the offset";
+    EXPECT_EQ(editor.document(main).eolAnnotationStyles(), (std::map<int, int>{{0, 0}, {3, 0}})) << "counted from the offset";
     EXPECT_EQ(editor.eolAnnotationVisible, 1);
     EXPECT_EQ(editor.styleColours[style], 0x808080) << "grey";
 
@@ -388,7 +388,7 @@ TEST_F(LanguageFeaturesTest, MessagesAtTheLineEndsGoWithTheMarks) {
         {{"uri", "$DOC"}, {"diagnostics", json::array({diagnostic(range(2, 5, 2, 9), 1, "now here")})}},
     }));
     editor.edit(kMain.size(), 0, "\n");
-    ASSERT_TRUE(editor.pumpUntil([&] { return notes == std::map<int, std::string>{{2, "now here"}}; }, kBound));
+    ASSERT_TRUE(editor.pumpUntil([&] { return notes() == std::map<int, std::string>{{2, "now here"}}; }, kBound));
     EXPECT_EQ(editor.received[SCI_ALLOCATEEXTENDEDSTYLES], 1) << "asked for once";
 
     // gopls stops: they go with the marks.
@@ -396,7 +396,7 @@ TEST_F(LanguageFeaturesTest, MessagesAtTheLineEndsGoWithTheMarks) {
     editor.current().caret = static_cast<intptr_t>(editor.current().text.size());
     editor.type("fmt.");
     ASSERT_TRUE(editor.pumpUntil([&] { return logged("crash"); }, kBound));
-    ASSERT_TRUE(editor.pumpUntil([&] { return notes.empty(); }, kBound));
+    ASSERT_TRUE(editor.pumpUntil([&] { return editor.document(main).eolAnnotations().empty(); }, kBound));
     EXPECT_TRUE(runs(main, kFallbackError).empty());
 }
 
@@ -409,7 +409,7 @@ TEST_F(LanguageFeaturesTest, NoMessagesAtTheLineEndsWhenSwitchedOff) {
     const int main = open(L"main.go", kMain);
     ASSERT_TRUE(editor.pumpUntil([&] { return !runs(main, kFallbackError).empty(); }, kBound));
     settle();
-    EXPECT_TRUE(editor.document(main).eolAnnotations.empty());
+    EXPECT_TRUE(editor.document(main).eolAnnotations().empty());
     EXPECT_EQ(editor.received[SCI_ALLOCATEEXTENDEDSTYLES], 0);
 }
 
@@ -421,19 +421,19 @@ TEST_F(LanguageFeaturesTest, SwitchingThemOffClearsTheMessagesAtTheLineEnds) {
     }));
     startEditor();
     const int first = open(L"first.go", kMain);
-    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(first).eolAnnotations.empty(); }, kBound));
+    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(first).eolAnnotations().empty(); }, kBound));
     const int second = open(L"second.go", kMain);
-    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(second).eolAnnotations.empty(); }, kBound));
+    ASSERT_TRUE(editor.pumpUntil([&] { return !editor.document(second).eolAnnotations().empty(); }, kBound));
 
     const std::wstring ini = work + L"\\Kelto.ini";
     ASSERT_TRUE(writeFileBytes(ini, "[diagnostics]\nat_line_end = false\n"));
     const int settings = editor.addDocument(ini, "[diagnostics]\nat_line_end = false\n");
     editor.activate(second);
     editor.notify(NPPN_FILESAVED, editor.mainWindow, 0, static_cast<UINT_PTR>(editor.document(settings).bufferId));
-    EXPECT_TRUE(editor.document(second).eolAnnotations.empty());
-    EXPECT_FALSE(editor.document(first).eolAnnotations.empty()) << "not current: its texts wait for its tab";
+    EXPECT_TRUE(editor.document(second).eolAnnotations().empty());
+    EXPECT_FALSE(editor.document(first).eolAnnotations().empty()) << "not current: its texts wait for its tab";
     editor.activate(first);
-    EXPECT_TRUE(editor.document(first).eolAnnotations.empty());
+    EXPECT_TRUE(editor.document(first).eolAnnotations().empty());
     EXPECT_FALSE(runs(first, kFallbackError).empty()) << "the marks stay";
     EXPECT_EQ(serverRuns().size(), 1u);
 }
@@ -458,8 +458,8 @@ protected:
     void reset(intptr_t caret) {
         editor.current().text = kMain;
         editor.current().caret = caret;
-        editor.autocompletion.active = false;
-        editor.callTip = StandInCallTip{};
+        editor.autocompletion.cancel();
+        editor.viewCall(editor.mainView, SCI_CALLTIPCANCEL);
     }
     size_t answered() const {
         size_t n = 0;

@@ -187,7 +187,9 @@ TEST_F(HostileEditorTest, NotificationsWithEveryCharacterFromEitherView) {
             forget();
             editor.notify(SCN_CHARADDED, from, ch);
             const std::vector<FakeToolRecord> log = runs();
-            EXPECT_EQ(editor.received[NPPM_GETEXTPART], 1);
+            // One look at the document's type for the character; at '.' one more for the list's first
+            // selection, which the component reports as it shows the list.
+            EXPECT_EQ(editor.received[NPPM_GETEXTPART], ch == '.' ? 2 : 1);
             for (const LoggedMessage& m : editor.log) EXPECT_TRUE(!m.toView || m.target == editor.mainView);
             if (ch != '.' && ch != '(' && ch != ')') {
                 EXPECT_TRUE(editor.log.empty());

@@ -140,8 +140,8 @@ protected:
         EXPECT_EQ(editor.count(SCI_SCROLLCARET), 1);
         const auto shown = editor.messages(SCI_ENSUREVISIBLE);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(static_cast<intptr_t>(shown[0].wParam), static_cast<intptr_t>(
-            std::count(editor.current().text.begin(), editor.current().text.begin() + position, '\n')));
+        const std::string text = editor.current().text;
+        EXPECT_EQ(static_cast<intptr_t>(shown[0].wParam), static_cast<intptr_t>(std::count(text.begin(), text.begin() + position, '\n')));
         EXPECT_EQ(editor.focusedView, editor.mainView);
         EXPECT_EQ(GetFocus(), editor.mainView);
     }

@@ -1,0 +1,61 @@
+#pragma once
+// Message numbers of the editing component that the stand-in editor and the tests send and the
+// plugin does not (those are in host/NppRecords.h), from the component's published documentation.
+
+#include <windows.h>
+
+constexpr UINT SCI_INSERTTEXT = 2003;
+constexpr UINT SCI_REDO = 2011;
+constexpr UINT SCI_SETUNDOCOLLECTION = 2012;
+constexpr UINT SCI_SETSAVEPOINT = 2014;
+constexpr UINT SCI_CONVERTEOLS = 2029;
+constexpr UINT SCI_SETEOLMODE = 2031;
+constexpr UINT SCI_SETCODEPAGE = 2037;
+constexpr UINT SCI_AUTOCCANCEL = 2101;
+constexpr UINT SCI_AUTOCCOMPLETE = 2104;
+constexpr UINT SCI_AUTOCGETSEPARATOR = 2107;
+constexpr UINT SCI_AUTOCSELECT = 2108;
+constexpr UINT SCI_AUTOCGETIGNORECASE = 2116;
+constexpr UINT SCI_GETLINECOUNT = 2154;
+constexpr UINT SCI_SETSEL = 2160;
+constexpr UINT SCI_REPLACESEL = 2170;
+constexpr UINT SCI_EMPTYUNDOBUFFER = 2175;
+constexpr UINT SCI_SETTEXT = 2181;
+constexpr UINT SCI_CALLTIPACTIVE = 2202;
+constexpr UINT SCI_SETMARGINS = 2252;
+constexpr UINT SCI_GETMARGINS = 2253;
+constexpr UINT SCI_SETENDATLASTLINE = 2277;
+constexpr UINT SCI_DELETEBACK = 2326;
+constexpr UINT SCI_GETDOCPOINTER = 2357;
+constexpr UINT SCI_SETDOCPOINTER = 2358;
+constexpr UINT SCI_SETMODEVENTMASK = 2359;
+constexpr UINT SCI_CREATEDOCUMENT = 2375;
+constexpr UINT SCI_ADDREFDOCUMENT = 2376;
+constexpr UINT SCI_RELEASEDOCUMENT = 2377;
+constexpr UINT SCI_SETSELECTIONMODE = 2422;
+constexpr UINT SCI_INDICATORVALUEAT = 2507;
+constexpr UINT SCI_INDICATOREND = 2509;
+constexpr UINT SCI_SETEMPTYSELECTION = 2556;
+constexpr UINT SCI_SETMULTIPLESELECTION = 2563;
+constexpr UINT SCI_SETADDITIONALSELECTIONTYPING = 2565;
+constexpr UINT SCI_GETSELECTIONS = 2570;
+constexpr UINT SCI_SETSELECTION = 2572;
+constexpr UINT SCI_ADDSELECTION = 2573;
+constexpr UINT SCI_SETRECTANGULARSELECTIONCARET = 2588;
+constexpr UINT SCI_SETRECTANGULARSELECTIONANCHOR = 2590;
+constexpr UINT SCI_AUTOCGETCURRENTTEXT = 2610;
+constexpr UINT SCI_DELETERANGE = 2645;
+constexpr UINT SCI_AUTOCGETORDER = 2661;
+constexpr UINT SCI_EOLANNOTATIONGETTEXT = 2741;
+constexpr UINT SCI_EOLANNOTATIONGETSTYLE = 2743;
+constexpr UINT SCI_SETUNDOSAVEPOINT = 2791;
+constexpr UINT SCI_GETUNDOCURRENT = 2798;
+constexpr UINT SCI_GETUNDOACTIONTYPE = 2802;
+
+constexpr WPARAM SC_CP_UTF8 = 65001;
+constexpr WPARAM SC_SEL_STREAM = 0;
+constexpr WPARAM SC_SEL_RECTANGLE = 1;
+// An undo action's type carries this bit when the next action belongs to the same undo step.
+constexpr LRESULT SC_UNDO_MAY_COALESCE = 0x100;
+// Every SC_MOD_* and SC_PERFORMED_* kind: the component's default mod event mask.
+constexpr int SC_MODEVENTMASKALL = 0x7FFFFF;
