@@ -1,10 +1,13 @@
 #include "completion/DetailTip.h"
 
+#include "host/NppRecords.h"
 #include "text/Text.h"
 
 namespace {
 
 constexpr int kPadding = 3;
+constexpr UINT_PTR kWatchTimer = 1;
+constexpr UINT kWatchMs = 100;  // how soon a list closed without a word takes its tip with it
 
 HMODULE tipModule() {
     HMODULE module = nullptr;
@@ -19,7 +22,10 @@ HFONT tipFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 }  // namespace
 
 DetailTip::~DetailTip() {
-    if (window_ != nullptr) DestroyWindow(window_);
+    if (window_ != nullptr) {
+        KillTimer(window_, kWatchTimer);
+        DestroyWindow(window_);
+    }
     // No class outlives the DLL.
     if (module_ != nullptr) UnregisterClassW(kDetailTipClass, module_);
 }
@@ -29,6 +35,13 @@ LRESULT CALLBACK DetailTip::windowProc(HWND window, UINT message, WPARAM wParam,
         switch (message) {
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;  // a click leaves the focus in the editor, and the list open
+        case WM_TIMER:
+            if (wParam == kWatchTimer) {
+                auto* tip = reinterpret_cast<DetailTip*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+                if (tip != nullptr) tip->watch();
+                return 0;
+            }
+            break;
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
@@ -67,11 +80,13 @@ bool DetailTip::create(HWND owner) {
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     window_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kDetailTipClass, L"",
                               WS_POPUP | WS_BORDER, 0, 0, 0, 0, owner, nullptr, module_, nullptr);
+    if (window_ != nullptr) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return window_ != nullptr;
 }
 
-void DetailTip::show(HWND owner, const std::string& text, POINT lowerLeft) {
+void DetailTip::show(HWND owner, HWND view, const std::string& text, POINT lowerLeft) {
     if (text.empty() || !create(owner)) return;
+    view_ = view;
     const std::wstring wide = utf8ToWide(text);
     SetWindowTextW(window_, wide.c_str());
     RECT size = {0, 0, 0, 0};
@@ -89,11 +104,17 @@ void DetailTip::show(HWND owner, const std::string& text, POINT lowerLeft) {
     const int top = lowerLeft.y - height < 0 ? 0 : lowerLeft.y - height;
     SetWindowPos(window_, HWND_TOPMOST, lowerLeft.x, top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(window_, nullptr, TRUE);
+    SetTimer(window_, kWatchTimer, kWatchMs, nullptr);
     shown_ = true;
 }
 
 void DetailTip::hide() {
     if (!shown_) return;
+    KillTimer(window_, kWatchTimer);
     ShowWindow(window_, SW_HIDE);
     shown_ = false;
+}
+
+void DetailTip::watch() {
+    if (shown_ && (view_ == nullptr || SendMessageW(view_, SCI_AUTOCACTIVE, 0, 0) == 0)) hide();
 }

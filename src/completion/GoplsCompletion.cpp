@@ -135,7 +135,8 @@ void GoplsCompletion::showList(const AskedAt& asked, const IncomingMessage& answ
     const int prefix = readWordPrefix([this](uintptr_t wParam, char* buffer) -> intptr_t {
         return host_.sendToMainView(SCI_GETCURLINE, wParam, reinterpret_cast<LPARAM>(buffer));
     });
-    shownList_.show(prefix, list);
+    // What the entries say is known before the list shows: the component reports its first
+    // selection while it is being shown.
     detailTip_.hide();
     entries_.clear();
     forEachListedItem(answer.result, kListSeparator, [this](const std::string& label, const nlohmann::json& item) {
@@ -150,6 +151,7 @@ void GoplsCompletion::showList(const AskedAt& asked, const IncomingMessage& answ
     });
     listDocument_ = asked.document;
     listWordStart_ = host_.sendToMainView(SCI_GETCURRENTPOS) - prefix;
+    shownList_.show(prefix, list);
 }
 
 void GoplsCompletion::onListNotification(const SCNotification& notification) {
@@ -176,7 +178,7 @@ void GoplsCompletion::onListNotification(const SCNotification& notification) {
         POINT corner = {static_cast<LONG>(host_.sendToMainView(SCI_POINTXFROMPOSITION, 0, static_cast<LPARAM>(at))),
                         static_cast<LONG>(host_.sendToMainView(SCI_POINTYFROMPOSITION, 0, static_cast<LPARAM>(at)))};
         ClientToScreen(host_.data().mainView, &corner);
-        detailTip_.show(host_.data().mainWindow, entry->detail, corner);
+        detailTip_.show(host_.data().mainWindow, host_.data().mainView, entry->detail, corner);
         return;
     }
     case SCN_AUTOCSELECTION: {

@@ -174,14 +174,14 @@ TEST_F(GoplsFeaturesTest, HighlightsTheNameUnderTheCaretAndCompletionImports) {
     }
     ASSERT_NE(list.find("\nToUpper\n"), std::string::npos) << list;
     const std::string typed = editor.current().text;
-    chooseListEntry(editor, "ToUpper", editor.current().caret);
+    chooseListEntry(editor, "ToUpper");
     const std::string completed = editor.current().text;
     const size_t import = completed.find("import \"strings\"");
     ASSERT_NE(import, std::string::npos) << completed;
     EXPECT_EQ(completed.rfind("package main\n", 0), 0u) << completed;
     EXPECT_LT(import, completed.find("func main()")) << completed;
     EXPECT_NE(completed.find("\tprintln(strings.ToUpper)\n"), std::string::npos) << completed;
-    SendMessageW(editor.mainView, SCI_UNDO, 0, 0);
+    editor.viewCall(editor.mainView, SCI_UNDO);
     EXPECT_EQ(editor.current().text, typed) << "one undo step takes back the import and the call";
 }
 

@@ -1,7 +1,7 @@
 // Completion that imports, and the detail of the selected entry beside the open list, through the
 // real Kelto.dll with the fake gopls.exe scripted to answer the completion as gopls does after
-// "strings." in a file that does not import it. The stand-in's view raises no list notifications
-// itself: each case hands them over in the editing component's order (ComponentList.h).
+// "strings." in a file that does not import it. The list is the editing component's own, chosen
+// from and closed as the user does (ComponentList.h).
 
 #include "ComponentList.h"
 #include "EditScript.h"
@@ -15,6 +15,7 @@ namespace {
 using nlohmann::json;
 
 constexpr DWORD kBound = 20000;
+constexpr UINT SCI_CANCEL = 2325;  // Escape, as the keyboard sends it to the view
 
 const std::string kBefore = "package main\n\nfunc main() {\n\tprintln(";
 const std::string kAfter = ")\n}\n";
@@ -56,7 +57,7 @@ protected:
         if (listExpected) ASSERT_TRUE(waitForList(kBound));
     }
     void listNotification(UINT code, const char* entry) { sendListNotification(editor, code, entry, wordStart); }
-    void choose(const char* entry, bool completes = true) { chooseListEntry(editor, entry, wordStart, completes); }
+    void choose(const char* entry) { chooseListEntry(editor, entry); }
 
     // The plugin's detail tip: a window of this thread's (the DLL's), found by its class.
     static BOOL CALLBACK findTip(HWND window, LPARAM found) {
@@ -107,16 +108,16 @@ TEST_F(CompletionImportsTest, AnEntryThatImportsGetsItsImportInTheSameUndoStep) 
     EXPECT_EQ(editor.current().text, "package main" + kImport + "\n\nfunc main() {\n\tprintln(strings.ToUpper" + kAfter);
     EXPECT_EQ(editor.current().caret, static_cast<intptr_t>(kBefore.size() + kImport.size() + 15))
         << "after the entry, moved on by the import above it";
-    // The component's group (the test's begin and end) nests in the plugin's: the plugin's begin
-    // comes before the insertion, its end after the import.
-    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 2);
+    // The component's group nests in the plugin's undo action: opened before the insertion (at
+    // SCN_AUTOCSELECTION), ended after the import.
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1);
     EXPECT_EQ(undoActionsOpen(), 0) << "no undo action left open";
-    EXPECT_LT(indexOf(SCI_BEGINUNDOACTION), indexOf(SCI_SETTARGETRANGE));
     ASSERT_GE(editor.lastIndex(SCI_REPLACETARGETMINIMAL), 0) << "the import made";
+    EXPECT_LT(indexOf(SCI_BEGINUNDOACTION), editor.lastIndex(SCI_REPLACETARGETMINIMAL));
     EXPECT_GT(editor.lastIndex(SCI_ENDUNDOACTION), editor.lastIndex(SCI_REPLACETARGETMINIMAL));
 
     // One undo takes back the insertion and the import.
-    SendMessageW(editor.mainView, SCI_UNDO, 0, 0);
+    editor.viewCall(editor.mainView, SCI_UNDO);
     EXPECT_EQ(editor.current().text, typed);
 }
 
@@ -126,38 +127,40 @@ TEST_F(CompletionImportsTest, AnEntryWithoutExtraEditsIsInsertedAloneAndAnUnfini
     editor.clearLog();
     choose("ToLower");
     EXPECT_EQ(editor.current().text, kBefore + "strings.ToLower" + kAfter);
-    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1) << "only the component's own group";
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 0) << "the component's own group only";
 
-    // Another list for the import; this time the list is cancelled in SCN_AUTOCSELECTION (no
+    // Another list; this time another plugin cancels it in SCN_AUTOCSELECTION, quietly (no
     // insertion, no SCN_AUTOCCOMPLETED): the plugin's undo action ends at the next turn of the loop.
     typeDotAgain(")\n\tprintln(");
     const std::string before = editor.current().text;
-    choose("ToUpper", false);
+    listNotification(SCN_AUTOCSELECTION, "ToUpper");
     EXPECT_EQ(undoActionsOpen(), 1) << "opened for the entry that imports";
     ASSERT_TRUE(editor.pumpUntil([&] { return undoActionsOpen() == 0; }, 2000));
     EXPECT_EQ(editor.current().text, before) << "no import without the insertion";
+    editor.autocompletion.cancel();
 }
 
 TEST_F(CompletionImportsTest, TheSelectedEntrysDetailShowsBesideTheListAndGoesWithIt) {
     startEditor();
     typeDot();
-    EXPECT_TRUE(tipShown().empty());
-
-    listNotification(SCN_AUTOCSELECTIONCHANGE, "ToUpper");
+    // The component selects the first entry as it shows the list.
+    ASSERT_TRUE(editor.pumpUntil([&] { return !tipShown().empty(); }, kBound));
     EXPECT_EQ(tipShown(), kUpperDetail);
+    EXPECT_TRUE(editor.autocompletion.active()) << "the list stays open";
     EXPECT_EQ(editor.count(SCI_CALLTIPSHOW), 0) << "the component's tip would close the list";
     // Placed at the word's start, above its line.
-    POINT corner = {0, 0};
+    POINT corner = {static_cast<LONG>(editor.viewCall(editor.mainView, SCI_POINTXFROMPOSITION, 0, wordStart)),
+                    static_cast<LONG>(editor.viewCall(editor.mainView, SCI_POINTYFROMPOSITION, 0, wordStart))};
     ClientToScreen(editor.mainView, &corner);
     RECT placed = {};
     GetWindowRect(tipWindow(), &placed);
     EXPECT_EQ(placed.left, corner.x);
-    EXPECT_TRUE(placed.bottom == corner.y || placed.top == 0) << placed.top << " " << placed.bottom;
-    EXPECT_EQ(GetForegroundWindow() == tipWindow(), false) << "never activated";
+    EXPECT_TRUE(placed.bottom == corner.y || placed.top == 0) << placed.top << " " << placed.bottom << " " << corner.y;
+    EXPECT_NE(GetForegroundWindow(), tipWindow()) << "never activated";
 
-    listNotification(SCN_AUTOCSELECTIONCHANGE, "ToLower");
+    selectListEntry(editor, "ToLower");
     EXPECT_EQ(tipShown(), "func(s string) string // lower");
-    listNotification(SCN_AUTOCSELECTIONCHANGE, "Title");
+    selectListEntry(editor, "Title");
     EXPECT_TRUE(tipShown().empty()) << "an entry without a detail hides it";
 
     // It goes with the list, whichever way the list closes.
@@ -165,18 +168,19 @@ TEST_F(CompletionImportsTest, TheSelectedEntrysDetailShowsBesideTheListAndGoesWi
         const char* label;
         std::function<void()> close;
     } const cases[] = {
-        {"cancelled", [&] { listNotification(SCN_AUTOCCANCELLED, nullptr); }},
-        {"deleted past its start", [&] {
-             editor.autocompletion.active = false;
-             listNotification(SCN_AUTOCCHARDELETED, nullptr);
+        {"Escape", [&] { editor.viewCall(editor.mainView, SCI_CANCEL); }},
+        {"cancelled without a word (SCI_AUTOCCANCEL)", [&] {
+             editor.autocompletion.cancel();
+             editor.pumpUntil([&] { return tipShown().empty(); }, 1000);
          }},
+        {"deleted past its start", [&] { editor.viewCall(editor.mainView, SCI_DELETEBACK); }},
         {"another document", [&] { editor.activate(0); }},
         {"chosen", [&] { choose("ToLower"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         typeDotAgain(" ");  // each case its own list: a list that closed has no entries left
-        listNotification(SCN_AUTOCSELECTIONCHANGE, "ToUpper");
+        selectListEntry(editor, "ToUpper");
         ASSERT_EQ(tipShown(), kUpperDetail);
         c.close();
         EXPECT_TRUE(tipShown().empty());
@@ -192,11 +196,11 @@ TEST_F(CompletionImportsTest, NothingWithGocodeAlone) {
     EXPECT_EQ(lists()[0].bytes, "ToUpper") << "gocode's list";
     EXPECT_TRUE(sent("textDocument/completion").empty());
     editor.clearLog();
-    listNotification(SCN_AUTOCSELECTIONCHANGE, "ToUpper");
+    selectListEntry(editor, "ToUpper");
     EXPECT_TRUE(tipShown().empty());
     choose("ToUpper");
     EXPECT_EQ(editor.current().text, kBefore + "strings.ToUpper" + kAfter);
-    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 1) << "only the component's own group";
+    EXPECT_EQ(editor.count(SCI_BEGINUNDOACTION), 0) << "the component's own group only";
 }
 
 }  // namespace

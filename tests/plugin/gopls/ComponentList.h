@@ -1,13 +1,24 @@
 #pragma once
-// What the editing component does when an entry of its autocompletion list is chosen, for the
-// stand-in's main view, whose list raises no notifications itself: the list hides,
-// SCN_AUTOCSELECTION (the list still counted open), the typed word replaced by the entry in an
-// undo group of its own (the view's target messages, which join an undo action the plugin has
-// open, as the component's group nests in it), the caret after the entry, SCN_AUTOCCOMPLETED.
+// The main view's autocompletion list driven as the user drives it, through the editing component
+// itself (not logged as the plugin's): the component raises the list's notifications and makes its
+// own replacement of the typed word. And a record of the list's handed over by hand, for what the
+// component does only with another plugin in the way.
 
+#include "ComponentMessages.h"
 #include "StandInEditor.h"
 
-#include <cstring>
+
+// Selects the entry that starts with these bytes (SCN_AUTOCSELECTIONCHANGE follows).
+inline void selectListEntry(StandInEditor& editor, const char* entry) {
+    editor.viewCall(editor.mainView, SCI_AUTOCSELECT, 0, reinterpret_cast<LPARAM>(entry));
+}
+
+// Enter on it: SCN_AUTOCSELECTION, the typed word replaced in an undo group of the component's,
+// SCN_AUTOCCOMPLETED.
+inline void chooseListEntry(StandInEditor& editor, const char* entry) {
+    selectListEntry(editor, entry);
+    editor.viewCall(editor.mainView, SCI_AUTOCCOMPLETE);
+}
 
 // A record of the list's, as the view sends it: text the entry, position the word's start.
 inline void sendListNotification(StandInEditor& editor, UINT code, const char* entry, intptr_t wordStart) {
@@ -19,19 +30,4 @@ inline void sendListNotification(StandInEditor& editor, UINT code, const char* e
     record.position = wordStart;
     record.lParam = wordStart;
     editor.notifyRecord(record);
-}
-
-// completes: false when another plugin cancels the list in SCN_AUTOCSELECTION (nothing follows).
-inline void chooseListEntry(StandInEditor& editor, const char* entry, intptr_t wordStart, bool completes = true) {
-    editor.autocompletion.active = false;
-    sendListNotification(editor, SCN_AUTOCSELECTION, entry, wordStart);
-    if (!completes) return;
-    const intptr_t caret = editor.current().caret;
-    const size_t length = std::strlen(entry);
-    SendMessageW(editor.mainView, SCI_BEGINUNDOACTION, 0, 0);
-    SendMessageW(editor.mainView, SCI_SETTARGETRANGE, static_cast<WPARAM>(wordStart), caret);
-    SendMessageW(editor.mainView, SCI_REPLACETARGET, length, reinterpret_cast<LPARAM>(entry));
-    SendMessageW(editor.mainView, SCI_GOTOPOS, static_cast<WPARAM>(wordStart + static_cast<intptr_t>(length)), 0);
-    SendMessageW(editor.mainView, SCI_ENDUNDOACTION, 0, 0);
-    sendListNotification(editor, SCN_AUTOCCOMPLETED, entry, wordStart);
 }
