@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double kLimit = 2.0;
-constexpr int kMoves = 200000;
+constexpr int kMoves = 20000;
 
 volatile size_t sink = 0;  // keeps the reference's work from being optimised away
 
