@@ -49,6 +49,7 @@ set(kelto_pure_sources
   src/diagnostics/Diagnostics.cpp
   src/diagnostics/LineEndNotes.cpp
   src/hover/HoverText.cpp
+  src/highlight/NameOccurrences.cpp
   src/definition/DefinitionAnswer.cpp
   src/coverage/CoverageProfile.cpp
   src/plugin/PluginSettings.cpp
@@ -105,6 +106,7 @@ kelto_native_test(native_lsp_features
   tests/unit/diagnostics/DiagnosticsTest.cpp
   tests/unit/diagnostics/LineEndNotesTest.cpp
   tests/unit/hover/HoverTextTest.cpp
+  tests/unit/highlight/NameOccurrencesTest.cpp
   tests/unit/definition/DefinitionAnswerTest.cpp)
 kelto_native_test(native_debug_view tests/unit/debug/DebugViewTest.cpp)
 kelto_native_test(native_coverage tests/unit/coverage/CoverageProfileTest.cpp)

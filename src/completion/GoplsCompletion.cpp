@@ -5,6 +5,7 @@
 
 #include "completion/CompletionScan.h"
 #include "completion/EngineChoice.h"
+#include "edits/ViewEdits.h"
 #include "lsp/Positions.h"
 #include "text/Text.h"
 
@@ -34,13 +35,26 @@ std::wstring locateGopls() {
 GoplsCompletion::GoplsCompletion(const NppHost& host, DocumentSync& sync, bool completes)
     : host_(host), completes_(completes), sync_(sync) {}
 
-GoplsCompletion::~GoplsCompletion() { cancelPending(); }
+GoplsCompletion::~GoplsCompletion() {
+    cancelPending();
+    endChosen(false);  // never an undo action left open
+}
 
 void GoplsCompletion::onNotification(const SCNotification& notification) {
     switch (notification.nmhdr.code) {
     case NPPN_READY:
     case NPPN_BUFFERACTIVATED:
         cancelPending();
+        detailTip_.hide();
+        endChosen(false);
+        entries_.clear();
+        return;
+    case SCN_AUTOCSELECTIONCHANGE:
+    case SCN_AUTOCSELECTION:
+    case SCN_AUTOCCOMPLETED:
+    case SCN_AUTOCCANCELLED:
+    case SCN_AUTOCCHARDELETED:
+        onListNotification(notification);
         return;
     case SCN_CHARADDED:
         // What the list and tip keystrokes send is handled by goCompleter; a blank or other
@@ -121,7 +135,103 @@ void GoplsCompletion::showList(const AskedAt& asked, const IncomingMessage& answ
     const int prefix = readWordPrefix([this](uintptr_t wParam, char* buffer) -> intptr_t {
         return host_.sendToMainView(SCI_GETCURLINE, wParam, reinterpret_cast<LPARAM>(buffer));
     });
+    // What the entries say is known before the list shows: the component reports its first
+    // selection while it is being shown.
+    detailTip_.hide();
+    entries_.clear();
+    forEachListedItem(answer.result, kListSeparator, [this](const std::string& label, const nlohmann::json& item) {
+        if (!item.is_object()) return;
+        Entry entry;
+        const auto detail = item.find("detail");
+        if (detail != item.end() && detail->is_string()) entry.detail = detail->get<std::string>();
+        const auto extra = item.find("additionalTextEdits");
+        if (extra != item.end() && extra->is_array() && !extra->empty()) entry.extraEdits = *extra;
+        // The list selects the first entry of a label, as this keeps the first.
+        if (!entry.detail.empty() || !entry.extraEdits.is_null()) entries_.emplace(label, std::move(entry));
+    });
+    listDocument_ = asked.document;
+    listWordStart_ = host_.sendToMainView(SCI_GETCURRENTPOS) - prefix;
     shownList_.show(prefix, list);
+}
+
+void GoplsCompletion::onListNotification(const SCNotification& notification) {
+    if (notification.nmhdr.hwndFrom != host_.data().mainView) return;
+    // The entry of the list shown last that the notification names (text: the entry, position:
+    // the start of the word it completes), or null: another list's, or one with nothing more.
+    const auto entryOf = [&]() -> const Entry* {
+        if (entries_.empty() || notification.text == nullptr || notification.listType != 0 ||
+            notification.position != listWordStart_) {
+            return nullptr;
+        }
+        const auto found = entries_.find(notification.text);
+        return found == entries_.end() ? nullptr : &found->second;
+    };
+    switch (notification.nmhdr.code) {
+    case SCN_AUTOCSELECTIONCHANGE: {
+        const Entry* entry = entryOf();
+        if (entry == nullptr || entry->detail.empty() || host_.mainViewBuffer() != listDocument_) {
+            detailTip_.hide();
+            return;
+        }
+        // Above the line the list completes (the list opens below it), from the word's start.
+        const WPARAM at = static_cast<WPARAM>(notification.position);
+        POINT corner = {static_cast<LONG>(host_.sendToMainView(SCI_POINTXFROMPOSITION, 0, static_cast<LPARAM>(at))),
+                        static_cast<LONG>(host_.sendToMainView(SCI_POINTYFROMPOSITION, 0, static_cast<LPARAM>(at)))};
+        ClientToScreen(host_.data().mainView, &corner);
+        detailTip_.show(host_.data().mainWindow, host_.data().mainView, entry->detail, corner);
+        return;
+    }
+    case SCN_AUTOCSELECTION: {
+        detailTip_.hide();
+        endChosen(false);
+        const Entry* entry = entryOf();
+        if (entry == nullptr || entry->extraEdits.is_null() || !sync_.answersMayAct() ||
+            host_.mainViewBuffer() != listDocument_) {
+            return;
+        }
+        // The component makes the insertion in an undo group of its own, which nests in this one:
+        // one undo step takes back the insertion and the edits made after it.
+        host_.sendToMainView(SCI_BEGINUNDOACTION);
+        chosenOpen_ = true;
+        chosenEdits_ = entry->extraEdits;
+        chosenFallback_.touch();
+        return;
+    }
+    case SCN_AUTOCCOMPLETED:
+        detailTip_.hide();
+        endChosen(true);
+        entries_.clear();
+        return;
+    case SCN_AUTOCCANCELLED:
+        detailTip_.hide();
+        endChosen(false);
+        entries_.clear();
+        return;
+    case SCN_AUTOCCHARDELETED:
+        // Deleting past the word's start closed the list (its SCN_AUTOCCANCELLED came first).
+        if (detailTip_.shown() && host_.sendToMainView(SCI_AUTOCACTIVE) == 0) detailTip_.hide();
+        return;
+    default:
+        return;
+    }
+}
+
+void GoplsCompletion::endChosen(bool make) {
+    if (!chosenOpen_) return;
+    chosenOpen_ = false;
+    chosenFallback_.stop();
+    const nlohmann::json edits = std::move(chosenEdits_);
+    chosenEdits_ = nullptr;
+    if (make) {
+        // Their positions are in the text after the insertion, which they do not overlap.
+        const std::string text = host_.mainViewText();
+        std::vector<ServerTextEdit> read;
+        std::vector<ByteReplacement> placed;
+        if (readTextEdits(edits, read) && placeEdits(text, read, placed) == EditProblem::kNone) {
+            replaceFromLast(ViewCall(host_.data().mainView), placed);
+        }
+    }
+    host_.sendToMainView(SCI_ENDUNDOACTION);
 }
 
 void GoplsCompletion::showTip(const AskedAt& asked, intptr_t parenPosition, bool givesWayToList,

@@ -30,11 +30,8 @@ std::string goModText(const std::wstring& moduleRoot) {
 void CoverageMarks::setUpIndicators() {
     if (indicatorsSetUp_) return;
     indicatorsSetUp_ = true;
-    int first = 0;
-    if (host_.sendToHost(NPPM_ALLOCATEINDICATOR, 2, reinterpret_cast<LPARAM>(&first)) != FALSE && first > 0) {
-        notRunIndicator_ = first;
-        runIndicator_ = first + 1;
-    }
+    notRunIndicator_ = host_.allocateIndicators(2, notRunIndicator_);
+    runIndicator_ = notRunIndicator_ + 1;
     const int indicators[] = {notRunIndicator_, runIndicator_};
     const int colours[] = {kNotRunColour, kRunColour};
     for (int i = 0; i < 2; ++i) {

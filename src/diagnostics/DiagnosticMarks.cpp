@@ -28,11 +28,8 @@ DiagnosticMarks::~DiagnosticMarks() {
 void DiagnosticMarks::setUpIndicators() {
     if (indicatorsSetUp_) return;
     indicatorsSetUp_ = true;
-    int first = 0;
-    if (host_.sendToHost(NPPM_ALLOCATEINDICATOR, 2, reinterpret_cast<LPARAM>(&first)) != FALSE && first > 0) {
-        errorIndicator_ = first;
-        warningIndicator_ = first + 1;
-    }
+    errorIndicator_ = host_.allocateIndicators(2, errorIndicator_);
+    warningIndicator_ = errorIndicator_ + 1;
     const int indicators[] = {errorIndicator_, warningIndicator_};
     const int colours[] = {kErrorColour, kWarningColour};
     for (int i = 0; i < 2; ++i) {

@@ -90,6 +90,13 @@ bool readFileText(const std::wstring& path, std::string& text) {
     return read;
 }
 
+void replaceFromLast(const ViewCall& view, const std::vector<ByteReplacement>& replacements) {
+    for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
+        view(SCI_SETTARGETRANGE, replacement->start, static_cast<LPARAM>(replacement->end));
+        view(SCI_REPLACETARGETMINIMAL, replacement->text.size(), reinterpret_cast<LPARAM>(replacement->text.c_str()));
+    }
+}
+
 AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, const SentDocuments& sent) {
     AppliedEdit result;
     std::vector<std::wstring> openPaths;
@@ -157,10 +164,7 @@ AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, 
         }
         const ViewCall view(host.currentView());
         view(SCI_BEGINUNDOACTION);
-        for (auto replacement = document.replacements.rbegin(); replacement != document.replacements.rend(); ++replacement) {
-            view(SCI_SETTARGETRANGE, replacement->start, static_cast<LPARAM>(replacement->end));
-            view(SCI_REPLACETARGETMINIMAL, replacement->text.size(), reinterpret_cast<LPARAM>(replacement->text.c_str()));
-        }
+        replaceFromLast(view, document.replacements);
         view(SCI_ENDUNDOACTION);
         result.files.push_back({target.path, std::move(target.places)});
     }

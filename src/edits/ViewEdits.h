@@ -7,6 +7,7 @@
 
 #include "edits/WorkspaceEdit.h"
 #include "host/NppHost.h"
+#include "host/ViewCall.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,10 @@ struct AppliedEdit {
 };
 
 AppliedEdit applyWorkspaceEdit(const NppHost& host, const nlohmann::json& edit, const SentDocuments& sent);
+
+// Replacements placed by position (placeEdits) made in the view's text from the last to the first,
+// so that none moves a range still to come; inside whatever undo action the caller holds.
+void replaceFromLast(const ViewCall& view, const std::vector<ByteReplacement>& replacements);
 
 // A file's text as the view and the server hold it (a UTF-8 byte-order mark left out); false when
 // it cannot be read.

@@ -17,21 +17,6 @@ const json* member(const json& object, std::string_view name) {
     return nullptr;
 }
 
-bool readTextEdits(const json& list, std::vector<ServerTextEdit>& edits) {
-    if (!list.is_array()) return false;
-    edits.reserve(list.size());
-    for (const json& item : list) {
-        if (!item.is_object()) return false;
-        const json* range = member(item, "range");
-        const json* text = member(item, "newText");
-        ServerTextEdit edit;
-        if (range == nullptr || text == nullptr || !text->is_string() || !readLspRange(*range, edit.start, edit.end)) return false;
-        edit.newText = text->get_ref<const std::string&>();
-        edits.push_back(std::move(edit));
-    }
-    return true;
-}
-
 bool before(const LspPosition& a, const LspPosition& b) {
     return a.line < b.line || (a.line == b.line && a.character < b.character);
 }
@@ -53,6 +38,21 @@ bool readLspRange(const json& value, LspPosition& start, LspPosition& end) {
     const json* from = member(value, "start");
     const json* to = member(value, "end");
     return from != nullptr && to != nullptr && readLspPosition(*from, start) && readLspPosition(*to, end);
+}
+
+bool readTextEdits(const json& list, std::vector<ServerTextEdit>& edits) {
+    if (!list.is_array()) return false;
+    edits.reserve(list.size());
+    for (const json& item : list) {
+        if (!item.is_object()) return false;
+        const json* range = member(item, "range");
+        const json* text = member(item, "newText");
+        ServerTextEdit edit;
+        if (range == nullptr || text == nullptr || !text->is_string() || !readLspRange(*range, edit.start, edit.end)) return false;
+        edit.newText = text->get_ref<const std::string&>();
+        edits.push_back(std::move(edit));
+    }
+    return true;
 }
 
 EditProblem readWorkspaceEdit(const json& edit, std::vector<DocumentEdits>& documents) {

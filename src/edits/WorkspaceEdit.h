@@ -58,6 +58,8 @@ struct ByteReplacement {
 // A Position or a Range of the protocol's (lines and characters that are whole numbers, not negative).
 bool readLspPosition(const nlohmann::json& value, LspPosition& position);
 bool readLspRange(const nlohmann::json& value, LspPosition& start, LspPosition& end);
+// An array of TextEdit; false when it is not one (a completion item's additionalTextEdits too).
+bool readTextEdits(const nlohmann::json& list, std::vector<ServerTextEdit>& edits);
 
 // The documents of the edit, in its order: `documentChanges` when present, else `changes`. A
 // document named twice is malformed (each would need the text the other leaves).

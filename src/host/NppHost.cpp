@@ -106,6 +106,14 @@ LRESULT NppHost::sendToHost(UINT message, WPARAM wParam, LPARAM lParam) const {
     return SendMessageW(data_.mainWindow, message, wParam, lParam);
 }
 
+int NppHost::allocateIndicators(int count, int fallback) const {
+    int first = 0;
+    if (sendToHost(NPPM_ALLOCATEINDICATOR, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(&first)) == FALSE || first <= 0) {
+        return fallback;
+    }
+    return first;
+}
+
 LRESULT NppHost::sendToMainView(UINT message, WPARAM wParam, LPARAM lParam) const {
     return SendMessageW(data_.mainView, message, wParam, lParam);
 }

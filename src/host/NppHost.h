@@ -85,6 +85,9 @@ public:
     // The text of the editor's status bar field for plugins (part 0, the document type), which
     // the editor writes over itself on its next update.
     void showStatus(const std::wstring& text) const;
+    // The first of count indicators the editor hands the plugin (NPPM_ALLOCATEINDICATOR), or
+    // fallback when it hands none out.
+    int allocateIndicators(int count, int fallback) const;
     // The full path of an open document by its buffer id; empty when the editor names none.
     std::wstring bufferPath(intptr_t bufferId) const;
 

@@ -38,8 +38,8 @@ struct NotifyHeader {
     UINT code;
 };
 
-// The editor's record goes on after `length` and `linesAdded`; only ever read it through the
-// pointer it hands over. SCN_MODIFIED fills modificationType, position and length.
+// The editing component's notification record, whole. SCN_MODIFIED fills modificationType,
+// position and length; the list notifications (SCN_AUTOC*) text and position.
 struct SCNotification {
     NotifyHeader nmhdr;
     intptr_t position;
@@ -56,6 +56,14 @@ struct SCNotification {
     int foldLevelNow;
     int foldLevelPrev;
     int margin;  // SCN_MARGINCLICK: the margin clicked
+    int listType;  // SCN_AUTOCSELECTION and the others of a list: 0 for an autocompletion list
+    int x;
+    int y;
+    int token;
+    intptr_t annotationLinesAdded;
+    int updated;  // SCN_UPDATEUI: what changed
+    int listCompletionMethod;  // SCN_AUTOCSELECTION, SCN_AUTOCCOMPLETED: how the entry was chosen
+    int characterSource;
 };
 
 // The text-range record of SCI_GETTEXTRANGEFULL: positions of pointer size on every build, the
@@ -90,6 +98,11 @@ static_assert(offsetof(SCNotification, position) == 24 && offsetof(SCNotificatio
 static_assert(offsetof(SCNotification, modificationType) == 40 && offsetof(SCNotification, length) == 56,
               "SCNotification modification fields");
 static_assert(offsetof(SCNotification, line) == 96 && offsetof(SCNotification, margin) == 112, "SCNotification margin");
+static_assert(offsetof(SCNotification, listType) == 116 && offsetof(SCNotification, x) == 120 &&
+                  offsetof(SCNotification, token) == 128 && offsetof(SCNotification, annotationLinesAdded) == 136 &&
+                  offsetof(SCNotification, updated) == 144 && offsetof(SCNotification, listCompletionMethod) == 148 &&
+                  offsetof(SCNotification, characterSource) == 152 && sizeof(SCNotification) == 160,
+              "SCNotification fields after margin");
 static_assert(sizeof(Sci_TextRangeFull) == 24 && offsetof(Sci_TextRangeFull, lpstrText) == 16, "Sci_TextRangeFull");
 static_assert(offsetof(NotifyHeader, code) == 16, "NotifyHeader code offset");
 static_assert(sizeof(tTbData) == 72, "tTbData size");
@@ -105,6 +118,11 @@ static_assert(offsetof(SCNotification, position) == 12 && offsetof(SCNotificatio
 static_assert(offsetof(SCNotification, modificationType) == 24 && offsetof(SCNotification, length) == 32,
               "SCNotification modification fields");
 static_assert(offsetof(SCNotification, line) == 52 && offsetof(SCNotification, margin) == 64, "SCNotification margin");
+static_assert(offsetof(SCNotification, listType) == 68 && offsetof(SCNotification, x) == 72 &&
+                  offsetof(SCNotification, token) == 80 && offsetof(SCNotification, annotationLinesAdded) == 84 &&
+                  offsetof(SCNotification, updated) == 88 && offsetof(SCNotification, listCompletionMethod) == 92 &&
+                  offsetof(SCNotification, characterSource) == 96 && sizeof(SCNotification) == 100,
+              "SCNotification fields after margin");
 static_assert(sizeof(Sci_TextRangeFull) == 12 && offsetof(Sci_TextRangeFull, lpstrText) == 8, "Sci_TextRangeFull");
 static_assert(sizeof(tTbData) == 48, "tTbData size");
 static_assert(offsetof(tTbData, rcFloat) == 24 && offsetof(tTbData, pszModuleName) == 44, "tTbData offsets");
@@ -278,3 +296,16 @@ constexpr int SC_MARK_CIRCLE = 0;
 constexpr int SC_MARK_SHORTARROW = 4;
 constexpr int SC_MARK_BACKGROUND = 22;
 constexpr int SC_MARGIN_SYMBOL = 0;
+
+// The name under the caret and completion that imports: indicators of the plugin's own, the
+// autocompletion list's notifications (text: the entry, position: the start of the word
+// completed) and the view's replies the detail tip is placed by.
+constexpr int INDIC_BOX = 6;
+constexpr int INDIC_FULLBOX = 16;
+constexpr UINT SCI_INDICSETALPHA = 2523;
+constexpr UINT SCI_INDICSETOUTLINEALPHA = 2558;
+constexpr UINT SCN_AUTOCSELECTION = 2022;        // chosen, the list still open, before the insertion
+constexpr UINT SCN_AUTOCCANCELLED = 2025;
+constexpr UINT SCN_AUTOCCHARDELETED = 2026;
+constexpr UINT SCN_AUTOCCOMPLETED = 2030;        // after the insertion
+constexpr UINT SCN_AUTOCSELECTIONCHANGE = 2032;  // another entry selected in the open list

@@ -38,21 +38,26 @@ std::string identifierAround(std::string_view text, size_t offset) {
     return std::string(text.substr(from, to - from));
 }
 
-std::string completionListText(const json& result, char separator) {
+void forEachListedItem(const json& result, char separator,
+                       const std::function<void(const std::string& label, const json& item)>& each) {
     const json* items = &result;
     if (result.is_object()) items = findMember(result, "items");
-    if (items == nullptr || !items->is_array()) return std::string();
-    std::string text;
-    bool first = true;
+    if (items == nullptr || !items->is_array()) return;
     for (const json& item : *items) {
         const json* label = findMember(item, "label");
         if (label == nullptr || !label->is_string()) continue;
         const std::string& bytes = label->get_ref<const std::string&>();
         if (bytes.empty() || bytes.find(separator) != std::string::npos) continue;
-        if (!first) text += separator;
-        text += bytes;
-        first = false;
+        each(bytes, item);
     }
+}
+
+std::string completionListText(const json& result, char separator) {
+    std::string text;
+    forEachListedItem(result, separator, [&](const std::string& label, const json&) {
+        if (!text.empty()) text += separator;
+        text += label;
+    });
     return text;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@
 // order, joined by separator with none at the end. Items with no label, an empty one, or one that
 // holds the separator are left out. Anything else (null, an error's result) gives an empty text.
 std::string completionListText(const nlohmann::json& result, char separator);
+// Each item that completionListText lists, with its label, in the same order.
+void forEachListedItem(const nlohmann::json& result, char separator,
+                       const std::function<void(const std::string& label, const nlohmann::json& item)>& each);
 
 // The active signature of a signatureHelp answer and the byte range of its active parameter.
 struct CallTip {

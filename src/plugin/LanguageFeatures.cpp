@@ -1,8 +1,8 @@
 #include "plugin/LanguageFeatures.h"
 
-LanguageFeatures::LanguageFeatures(const NppHost& host, DocumentSync& sync, bool atLineEnd)
+LanguageFeatures::LanguageFeatures(const NppHost& host, DocumentSync& sync, bool atLineEnd, bool highlightNames)
     : host_(host), sync_(sync), diagnostics_(host, sync, atLineEnd), hover_(host, sync), definition_(host, sync),
-      symbols_(host, sync) {
+      symbols_(host, sync), highlight_(host, sync, highlightNames) {
     sync_.onServerNotification = [this](const IncomingMessage& message) {
         if (message.method == "textDocument/publishDiagnostics") diagnostics_.onPublished(message.params);
     };
@@ -12,6 +12,7 @@ LanguageFeatures::LanguageFeatures(const NppHost& host, DocumentSync& sync, bool
         symbols_.drop();
         closeTip();
         diagnostics_.serverStopped();
+        highlight_.serverStopped();
     };
     sync_.onDocumentClosed = [this](intptr_t buffer) { diagnostics_.documentClosed(buffer); };
     setUpOnce();
@@ -62,6 +63,7 @@ void LanguageFeatures::caretMoved() {
 void LanguageFeatures::onNotification(const SCNotification& notification) {
     setUpOnce();
     diagnostics_.onNotification(notification);
+    highlight_.onNotification(notification);
     switch (notification.nmhdr.code) {
     case SCN_CHARADDED:
     case SCN_MODIFIED:

@@ -8,6 +8,7 @@
 #include "definition/GoToDefinition.h"
 #include "diagnostics/DiagnosticMarks.h"
 #include "docsync/DocumentSync.h"
+#include "highlight/NameHighlight.h"
 #include "hover/HoverRequests.h"
 #include "host/NppHost.h"
 #include "symbols/GoToSymbol.h"
@@ -20,8 +21,9 @@ constexpr int kMouseDwellMs = 500;
 
 class LanguageFeatures {
 public:
-    // atLineEnd: a marked line also shows its most severe message at its end.
-    LanguageFeatures(const NppHost& host, DocumentSync& sync, bool atLineEnd = true);
+    // atLineEnd: a marked line also shows its most severe message at its end; highlightNames: the
+    // name under the caret is highlighted.
+    LanguageFeatures(const NppHost& host, DocumentSync& sync, bool atLineEnd = true, bool highlightNames = true);
     ~LanguageFeatures();
     LanguageFeatures(const LanguageFeatures&) = delete;
     LanguageFeatures& operator=(const LanguageFeatures&) = delete;
@@ -32,6 +34,7 @@ public:
     void goToDefinition() { definition_.run(); }
     void goToSymbol() { symbols_.run(); }
     void setAtLineEnd(bool on) { diagnostics_.setAtLineEnd(on); }
+    void setHighlightNames(bool on) { highlight_.setEnabled(on); }
     // After the others have seen a notification (the sync starts gopls): what needs gopls running is set up.
     void afterCompletion() { setUpOnce(); }
 
@@ -48,6 +51,7 @@ private:
     HoverRequests hover_;
     GoToDefinition definition_;
     GoToSymbol symbols_;
+    NameHighlight highlight_;
     bool setUp_ = false;
     Tip tip_ = Tip::kNone;
     intptr_t lastCaret_ = -1;

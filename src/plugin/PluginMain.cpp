@@ -141,7 +141,8 @@ void startLanguageFeatures() {
     completionEngine = std::make_unique<goCompleter>(NppHost(hostData), *documentSync,
                                                      chosen.engine != CompletionEngine::kGocode,
                                                      chosen.engine != CompletionEngine::kGopls);
-    languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), *documentSync, chosen.diagnosticsAtLineEnd);
+    languageFeatures = std::make_unique<LanguageFeatures>(NppHost(hostData), *documentSync, chosen.diagnosticsAtLineEnd,
+                                                          chosen.highlightNames);
     codeEdits = std::make_unique<CodeEdits>(NppHost(hostData), *documentSync, outputWindow, kShowOutputCommandIndex);
     codeEdits->formatOnSave = chosen.formatOnSave;
     navigation = std::make_unique<Navigation>(NppHost(hostData), *documentSync, outputWindow, kShowOutputCommandIndex);
@@ -167,6 +168,7 @@ void onFileSaved(intptr_t buffer) {
     const Settings before = settingsStore->values();
     loadSettings();
     if (languageFeatures) languageFeatures->setAtLineEnd(settings().diagnosticsAtLineEnd);
+    if (languageFeatures) languageFeatures->setHighlightNames(settings().highlightNames);
     if (codeEdits) codeEdits->formatOnSave = settings().formatOnSave;
     if (!editorReady || !languageSettingsDiffer(before, settings())) return;
     startLanguageFeatures();  // the old gopls ends before the new one starts

@@ -247,6 +247,10 @@ const std::map<std::string, std::map<std::string, KeyReader>>& keyReaders() {
          {{"at_line_end", [](const std::string&, const std::wstring& value, Settings& s, const auto&) {
                return readBool(value, "at_line_end", s.diagnosticsAtLineEnd);
            }}}},
+        {"highlight",
+         {{"names", [](const std::string&, const std::wstring& value, Settings& s, const auto&) {
+               return readBool(value, "names", s.highlightNames);
+           }}}},
         {"debug",
          {{"path", [](const std::string&, const std::wstring& value, Settings& s, const auto& isFile) {
                return readPath(value, "path", s.debugPath, isFile);
@@ -349,6 +353,10 @@ std::string settingsTemplate() {
            "[diagnostics]\r\n"
            "; Whether each line with an error also shows its message at the line's end.\r\n"
            ";at_line_end = true\r\n"
+           "\r\n"
+           "[highlight]\r\n"
+           "; Whether the name under the caret is highlighted where it occurs in the document (with gopls).\r\n"
+           ";names = true\r\n"
            "\r\n"
            "[debug]\r\n"
            "; The dlv.exe to debug with, a full path; empty: looked for in GOBIN, in GOPATH's bin and on PATH.\r\n"

@@ -23,6 +23,7 @@ struct Settings {
     EnvironmentPairs environment;                       // [go] env
     bool formatOnSave = true;                           // [format] on_save
     bool diagnosticsAtLineEnd = true;                   // [diagnostics] at_line_end
+    bool highlightNames = true;                         // [highlight] names
     std::wstring debugPath;                             // [debug] path; empty: looked for
 };
 

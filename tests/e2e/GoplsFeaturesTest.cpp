@@ -2,6 +2,7 @@
 // real go.exe, through the real DLL. One gopls serves the whole case: its first answer takes
 // seconds under Wine, so every wait pumps the editor's messages up to a generous bound.
 
+#include "../plugin/gopls/ComponentList.h"
 #include "RealGoplsFixture.h"
 #include "TestFiles.h"
 #include "TextConversion.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr DWORD kFirstAnswerBound = 120000;
 constexpr int kTest = 1, kGoToDefinition = 7;
 constexpr int kErrorIndicator = 9;  // the stand-in hands no indicators out: the documented fallback
+constexpr int kReadIndicator = 13, kWriteIndicator = 14;  // the name under the caret's, likewise
 
 // A non-ASCII line before the error, and non-ASCII text on its own line before the name.
 const std::string kMain =
@@ -132,6 +134,55 @@ TEST_F(GoplsFeaturesTest, AfterEditsInSeveralPlacesPositionsAreRight) {
     ASSERT_TRUE(wait([&] { return editor.count(NPPM_DOOPEN) == 1; }));
     EXPECT_TRUE(samePath(editor.current().path, module + L"\\other.go")) << narrow(editor.current().path);
     EXPECT_EQ(static_cast<size_t>(editor.current().caret), kOther.find("Helper() int"));
+}
+
+// The name under the caret: its occurrences as gopls finds them, a write and two reads. Then
+// "strings." in a file without the import, and ToUpper chosen from gopls's list: the file has the
+// import and the call, in one undo step.
+TEST_F(GoplsFeaturesTest, HighlightsTheNameUnderTheCaretAndCompletionImports) {
+    // gopls keeps completion within a budget (100 ms) that a first search of the standard
+    // library under Wine can miss, leaving the unimported package out: the test gives it longer.
+    ASSERT_TRUE(writeFileBytes(work + L"\\Kelto.ini", "[gopls]\nsettings = {\"completionBudget\": \"30s\"}\n"));
+    const std::string text = "package main\n\nfunc main() {\n\tcount := 1\n\tcount += count\n\tprintln()\n}\n";
+    const int main = openModule(L"imports", text);
+    const size_t declared = text.find("count");
+    const size_t added = text.find("\tcount +=") + 1;
+    const size_t read = text.find("+= count") + 3;
+    editor.current().caret = static_cast<intptr_t>(added + 2);
+    editor.updateUi();
+    ASSERT_TRUE(wait([&] { return !editor.indicatorRuns(main, kReadIndicator).empty(); }));
+    // Each occurrence marked once, as a read or a write.
+    std::vector<IndicatorRun> all = editor.indicatorRuns(main, kReadIndicator);
+    for (const IndicatorRun& run : editor.indicatorRuns(main, kWriteIndicator)) all.push_back(run);
+    std::sort(all.begin(), all.end(), [](const IndicatorRun& a, const IndicatorRun& b) { return a.start < b.start; });
+    EXPECT_EQ(all, (std::vector<IndicatorRun>{{declared, declared + 5}, {added, added + 5}, {read, read + 5}}));
+    // A gopls that tells reads from writes counts the declaration a write.
+    const std::vector<IndicatorRun> writes = editor.indicatorRuns(main, kWriteIndicator);
+    if (!writes.empty()) EXPECT_EQ(writes.front(), (IndicatorRun{declared, declared + 5}));
+
+    // Completion, asked again when a list came without the package (a budget missed all the same).
+    editor.current().caret = static_cast<intptr_t>(text.find("println(") + 8);
+    editor.type("strings");
+    std::string list;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const size_t before = editor.messages(SCI_AUTOCSHOW).size();
+        editor.type(".");
+        ASSERT_TRUE(wait([&] { return editor.messages(SCI_AUTOCSHOW).size() > before; }));
+        list = "\n" + editor.messages(SCI_AUTOCSHOW).back().bytes + "\n";
+        if (list.find("\nToUpper\n") != std::string::npos) break;
+        editor.edit(static_cast<size_t>(editor.current().caret) - 1, 1, "");
+    }
+    ASSERT_NE(list.find("\nToUpper\n"), std::string::npos) << list;
+    const std::string typed = editor.current().text;
+    chooseListEntry(editor, "ToUpper");
+    const std::string completed = editor.current().text;
+    const size_t import = completed.find("import \"strings\"");
+    ASSERT_NE(import, std::string::npos) << completed;
+    EXPECT_EQ(completed.rfind("package main\n", 0), 0u) << completed;
+    EXPECT_LT(import, completed.find("func main()")) << completed;
+    EXPECT_NE(completed.find("\tprintln(strings.ToUpper)\n"), std::string::npos) << completed;
+    editor.viewCall(editor.mainView, SCI_UNDO);
+    EXPECT_EQ(editor.current().text, typed) << "one undo step takes back the import and the call";
 }
 
 // The two modules of tests/fixtures/workspace's go.work: go to definition leads from one into the

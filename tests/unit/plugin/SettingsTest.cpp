@@ -55,6 +55,8 @@ TEST(SettingsTest, EveryKeyIsRead) {
         "on_save = false\n"
         "[diagnostics]\n"
         "  at_line_end=FALSE  \r\n"
+        "[highlight]\n"
+        "names = false\n"
         "[debug]\n"
         "path = C:\\Users\\me\\go\\bin\\dlv.exe\n");
     EXPECT_TRUE(result.problems.empty());
@@ -67,6 +69,7 @@ TEST(SettingsTest, EveryKeyIsRead) {
     EXPECT_EQ(s.environment, (EnvironmentPairs{{L"GOFLAGS", L"-mod=mod"}, {L"CGO_ENABLED", L"0"}, {L"GOPRIVATE", L""}}));
     EXPECT_FALSE(s.formatOnSave);
     EXPECT_FALSE(s.diagnosticsAtLineEnd);
+    EXPECT_FALSE(s.highlightNames);
     EXPECT_EQ(s.debugPath, kDlv);
 }
 
@@ -210,12 +213,12 @@ TEST(SettingsTest, TheNewFileHoldsEveryKeyCommentedOutAtItsDefault) {
         }
         uncommented += line;
     }
-    EXPECT_EQ(keys, 9) << "engine, gopls path and settings, go path, flags and env, on_save, at_line_end, debug path";
+    EXPECT_EQ(keys, 10) << "engine, gopls path and settings, go path, flags and env, on_save, at_line_end, names, debug path";
     const SettingsRead taken = read(uncommented);
     EXPECT_TRUE(taken.problems.empty());
     EXPECT_EQ(taken.settings.engine, CompletionEngine::kAuto);
     EXPECT_EQ(taken.settings.goplsSettings, json::object());
-    EXPECT_TRUE(taken.settings.formatOnSave && taken.settings.diagnosticsAtLineEnd);
+    EXPECT_TRUE(taken.settings.formatOnSave && taken.settings.diagnosticsAtLineEnd && taken.settings.highlightNames);
 }
 
 TEST(SettingsTest, FlagsOnTheCommandLineAndInGoplsBuildFlags) {
