@@ -78,18 +78,6 @@ protected:
     void settle(DWORD ms = 300) { editor.pumpUntil([] { return false; }, ms); }
     std::wstring status() { return editor.statusFields[0]; }
 
-    HWND outputEdit() const { return GetDlgItem(editor.dockedWindow(), 2501); }
-    // A double-click on the line (from 0) of the output window, as a user makes it.
-    void doubleClick(LRESULT line) {
-        const HWND edit = outputEdit();
-        const LRESULT first = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
-        SendMessageW(edit, EM_SETSEL, 0, 0);
-        SendMessageW(edit, EM_LINESCROLL, 0, line - SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
-        const LRESULT point = SendMessageW(edit, EM_POSFROMCHAR, static_cast<WPARAM>(first + 1), 0);
-        ASSERT_NE(point, -1);
-        SetFocus(edit);
-        SendMessageW(edit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(LOWORD(point) + 1, HIWORD(point) + 2));
-    }
     // A double-click on the line opens this file with the caret at this byte.
     void expectLineLeadsTo(LRESULT line, const std::wstring& path, size_t caret) {
         editor.clearLog();
