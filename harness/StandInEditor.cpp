@@ -504,7 +504,8 @@ void StandInEditor::closeRequested() {
     DestroyWindow(mainWindow);  // the views with it; WM_DESTROY posts WM_QUIT
 }
 
-StandInEditor::ModelSpan::ModelSpan(StandInEditor& editor) : editor(editor) {
+StandInEditor::ModelSpan::ModelSpan(StandInEditor& editor, bool timed) : editor(editor), timed(timed) {
+    if (!timed) return;
     if (editor.modelSpanDepth_++ == 0) {
         editor.modelSpanPaused_ = 0;
         QueryPerformanceCounter(&editor.modelSpanStarted_);
@@ -512,6 +513,7 @@ StandInEditor::ModelSpan::ModelSpan(StandInEditor& editor) : editor(editor) {
 }
 
 StandInEditor::ModelSpan::~ModelSpan() {
+    if (!timed) return;
     if (--editor.modelSpanDepth_ != 0 || editor.modelSpanPaused_ != 0) return;
     LARGE_INTEGER now = {}, frequency = {};
     QueryPerformanceCounter(&now);
@@ -698,12 +700,8 @@ LRESULT StandInEditor::onViewMessage(int view, UINT message, WPARAM wParam, LPAR
         forward = false;
     }
     if (forward) {
-        if (isEditMessage(message)) {
-            const ModelSpan span(*this);
-            result = CallWindowProcW(views_[view].componentProc, window, message, wParam, lParam);
-        } else {
-            result = CallWindowProcW(views_[view].componentProc, window, message, wParam, lParam);
-        }
+        const ModelSpan span(*this, isEditMessage(message));  // the component's edit work, timed
+        result = CallWindowProcW(views_[view].componentProc, window, message, wParam, lParam);
     }
     if (keepLog && isActionMessage(message)) log.push_back(entry);
     return result;

@@ -374,7 +374,12 @@ public:
     // A fresh empty directory under the system's temporary folder, removed by the destructor.
     std::wstring makeTempDirectory(const std::wstring& hint);
 
+private:
     // For the documents' and the list's readers.
+    friend class DocumentModified;
+    friend class ViewPlace;
+    friend class StandInList;
+    friend class StandInTip;
     const StandInDocument* findBuffer(LRESULT bufferId, bool closedToo = false) const;
     HWND viewShowing(LRESULT bufferId) const;  // a view that shows the document, or null
     std::string lastListText_;  // the list text of the last SCI_AUTOCSHOW, as sent
@@ -382,13 +387,13 @@ public:
     void setPlace(LRESULT bufferId, ViewPlace::Kind kind, intptr_t value);
     intptr_t place(LRESULT bufferId, ViewPlace::Kind kind) const;
 
-private:
     // Times the component's edit work into textModelSeconds; nested spans count once, and the
     // notifications raised meanwhile are left out.
     struct ModelSpan {
-        explicit ModelSpan(StandInEditor& editor);
+        explicit ModelSpan(StandInEditor& editor, bool timed = true);
         ~ModelSpan();
         StandInEditor& editor;
+        const bool timed;
     };
     void pauseModelSpan();
     void resumeModelSpan();

@@ -1,5 +1,7 @@
 #include "debug/DebugClient.h"
 
+#include "process/ChildInJob.h"
+
 #include "process/ProcessRunner.h"
 
 #include <algorithm>
@@ -21,18 +23,6 @@ DWORD stallBound() {
     if (length == 0 || length >= std::size(value)) return kAdapterStallMs;
     const long parsed = std::wcstol(value, nullptr, 10);
     return parsed > 0 ? static_cast<DWORD>(parsed) : kAdapterStallMs;
-}
-
-HANDLE openForChild(const std::wstring& path, bool append) {
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    if (append && !path.empty()) {
-        const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
-    }
-    // Nowhere to write: the null device, never a pipe nobody reads.
-    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                       nullptr);
 }
 
 }  // namespace
@@ -61,31 +51,16 @@ bool DebugClient::start(const AdapterLaunch& launch) {
     commandLine_ = L"\"" + launch.program + L"\" dap --client-addr=127.0.0.1:" + std::to_wstring(port);
     std::wstring environment;
     if (!launch.variables.empty() && !makeEnvironmentBlock(launch.variables, environment)) environment.clear();
-    UniqueHandle input(openForChild(std::wstring(), false));
-    UniqueHandle output(openForChild(launch.logPath, true));
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = output.get();
-    startup.hStdError = output.get();
-    PROCESS_INFORMATION info = {};
-    job_ = KillOnCloseJob();
-    job_.create();  // without a job dlv runs as any child; stop() still ends it by its handle
-    std::wstring commandLine = commandLine_;
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
-    if (!CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                        environment.empty() ? nullptr : environment.data(),
-                        launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(), &startup, &info)) {
+    const UniqueHandle input(openLogForChild(std::wstring()));  // the null device: nothing to read
+    const UniqueHandle output(openLogForChild(launch.logPath));
+    DWORD processId = 0;
+    if (!startChildInJob({launch.program, commandLine_, environment, launch.workingDirectory, input.get(), output.get(), output.get()},
+                         job_, process_, processId)) {
         link_.close();
         return false;
     }
-    process_.reset(info.hProcess);
-    UniqueHandle mainThread(info.hThread);
-    job_.assign(process_.get());  // a failure leaves it outside the job; stop() ends it by its handle
-    ResumeThread(mainThread.get());
     stallMs_ = stallBound();
-    if (!link_.start(info.dwProcessId, stallMs_)) {
+    if (!link_.start(processId, stallMs_)) {
         TerminateProcess(process_.get(), 1);
         process_.reset();
         link_.close();

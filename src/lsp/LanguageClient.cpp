@@ -1,5 +1,7 @@
 #include "lsp/LanguageClient.h"
 
+#include "process/ChildInJob.h"
+
 #include "framing/Framing.h"
 #include "process/ProcessRunner.h"
 
@@ -334,41 +336,17 @@ bool LanguageClient::start(const ServerLaunch& launch) {
     if (!CreatePipe(shared->output.put(), childOutput.put(), &inherit, 0)) return false;
     SetHandleInformation(shared->input.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(shared->output.get(), HANDLE_FLAG_INHERIT, 0);
-    if (!launch.logPath.empty()) {
-        childError.reset(CreateFileW(launch.logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (childError.get() == INVALID_HANDLE_VALUE) childError.release();
-    }
-    if (!childError) {
-        // Nowhere to log: the null device, never a pipe nobody reads.
-        childError.reset(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                     0, nullptr));
-        if (childError.get() == INVALID_HANDLE_VALUE) childError.release();
-    }
+    childError.reset(openLogForChild(launch.logPath));
 
     std::wstring commandLine = L"\"" + launch.program + L"\"";
     if (!launch.arguments.empty()) commandLine += L" " + launch.arguments;
     std::wstring environment = environmentBlock(launch.defaults, launch.variables);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childInput.get();
-    startup.hStdOutput = childOutput.get();
-    startup.hStdError = childError.get();
-    PROCESS_INFORMATION info = {};
-    // A job of its own for each server: one that was ended takes no new process under Wine.
-    job_ = KillOnCloseJob();
-    job_.create();  // without a job the server runs as any child; stop() still ends it
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
-    if (!CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                        environment.empty() ? nullptr : environment.data(),
-                        launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(), &startup, &info)) {
+    DWORD processId = 0;
+    if (!startChildInJob({launch.program, commandLine, environment, launch.workingDirectory, childInput.get(), childOutput.get(),
+                          childError.get()},
+                         job_, process_, processId)) {
         return false;
     }
-    process_.reset(info.hProcess);
-    UniqueHandle mainThread(info.hThread);
-    job_.assign(process_.get());  // a failure leaves it outside the job; stop() ends it by its handle
-    ResumeThread(mainThread.get());
     // The child holds its ends now; ours close, so its exit is the end of our reads.
     childInput.reset();
     childOutput.reset();

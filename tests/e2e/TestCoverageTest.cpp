@@ -118,8 +118,8 @@ TEST_F(RealGoTestsTest, CoverageMarksTheBranchNoTestReached) {
         if ((colour & 0xFF) > ((colour >> 8) & 0xFF)) notRun = indicator;
         else ran = indicator;
     }
-    ASSERT_GE(notRun, 0);
-    ASSERT_GE(ran, 0);
+    ASSERT_GE(notRun, 0) << narrow(editor.outputText());
+    ASSERT_GE(ran, 0) << narrow(editor.outputText());
     auto marked = [&](int indicator) {
         std::vector<std::string> pieces;
         const std::string& text = editor.document(calc).text;

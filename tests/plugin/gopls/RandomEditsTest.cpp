@@ -68,12 +68,6 @@ protected:
 
     std::string piece(std::mt19937& random) { return kPieces[std::uniform_int_distribution<size_t>(0, kPieces.size() - 1)(random)]; }
 
-    void typeInto(HWND view, const std::string& text) {
-        // Through the view the user types into: the stand-in types into the current document's.
-        (void)view;
-        editor.type(text);
-    }
-
     // One random edit of the document in the view; answers what it was, for the failure's story.
     std::string randomEdit(HWND view, int index, std::mt19937& random) {
         const int kind = std::uniform_int_distribution<int>(0, 13)(random);
@@ -83,7 +77,7 @@ protected:
             const intptr_t at = boundary(view, random);
             call(SCI_SETEMPTYSELECTION, static_cast<WPARAM>(at));
             const std::string typed = piece(random);
-            typeInto(view, typed);
+            editor.type(typed);
             return "type " + json(typed).dump() + " at " + std::to_string(at);
         }
         case 2: {  // Backspace or Delete, a few times
@@ -97,7 +91,7 @@ protected:
             const intptr_t a = boundary(view, random), b = boundary(view, random);
             call(SCI_SETSEL, static_cast<WPARAM>(a), b);
             const std::string typed = piece(random);
-            typeInto(view, typed);
+            editor.type(typed);
             return "select " + std::to_string(a) + ".." + std::to_string(b) + " type " + json(typed).dump();
         }
         case 4: {  // several carets typed into
@@ -106,7 +100,7 @@ protected:
             call(SCI_ADDSELECTION, static_cast<WPARAM>(b), b);
             call(SCI_ADDSELECTION, static_cast<WPARAM>(c), c);
             const std::string typed = piece(random);
-            typeInto(view, typed);
+            editor.type(typed);
             if (random() % 2 == 0) call(SCI_DELETEBACK);
             call(SCI_SETEMPTYSELECTION, static_cast<WPARAM>(boundary(view, random)));
             return "carets " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + " type " + json(typed).dump();
@@ -121,7 +115,7 @@ protected:
                 what += " deleted";
             } else {
                 const std::string typed = random() % 2 == 0 ? std::string("z") : std::string("é");
-                typeInto(view, typed);
+                editor.type(typed);
                 what += " type " + json(typed).dump();
             }
             call(SCI_SETEMPTYSELECTION, static_cast<WPARAM>(boundary(view, random)));
@@ -163,7 +157,7 @@ protected:
         }
         default: {  // a character typed, deleted at once
             call(SCI_SETEMPTYSELECTION, static_cast<WPARAM>(boundary(view, random)));
-            typeInto(view, "q");
+            editor.type("q");
             call(SCI_DELETEBACK);
             return "typed and taken back";
         }
